@@ -1,0 +1,24 @@
+// program.h — program-wide values that start-up creates and every loop shares.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+extern int Difficulty;          // 0 Easy, 1 Medium, 2 Hard
+extern int InGame;              // 0 menus, 1 playing, 2 paused
+extern int MouseDriven;         // 0: this game is played with keys or joystick
+extern int ControlPlayers;      // players offered on the controls page (4)
+extern int BadgeCount;          // badges shown per score entry (16)
+extern int OnlineEnabled;       // 0: online scores switched off (fixed)
+extern int GameScore;           // score of the game being played
+extern float BackgroundColour[3];  // backdrop colour now shown (r, g, b factors)
+extern float BackgroundTarget[3];  // backdrop colour being approached
+extern int BestTable[31];       // per-game bests, entries 1..30
+extern std::vector<std::string> AboutLines;   // 100 slots, lines from 1
+extern int AboutCount;          // next free About slot (lines are 1..AboutCount-1)
+extern std::vector<std::string> OnlineLines;  // 20 slots
+extern int OnlineCount;
+
+// Sets every value above to its start-up default (About text excluded).
+void DefaultProgramValues();

@@ -1,0 +1,33 @@
+// settings.h — the player's settings and control bindings.
+//
+// Settings is a table of 100 integer slots (see the slot names below);
+// Bindings holds 20 controls for each of players 1..5 (index 100 unused).
+// Both are saved in Setup.ini and restored from it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum SettingSlot {
+    Fullscreen = 1,   // 1 = full screen requested
+    Widescreen = 2,   // 1 when the opened mode is 16:9 or 16:10 (derived)
+    GfxEngine = 3,    // renderer: 0 OpenGL, 1 DirectX 9, 2 DirectX 7
+    ModeIndex = 4,    // 1-based position of the opened size in the mode list (derived)
+    Width = 5,        // requested screen width
+    Height = 6,       // requested screen height
+    ESS = 7,          // 1 = slow system: draw and present every other frame
+    Master = 11,      // master volume, percent
+    Sound = 12,       // effects volume, percent
+    Music = 13,       // music volume, percent
+    AudioDriver = 14  // index into AudioDriverNames of the driver in use
+};
+
+extern int Settings[100];                       // the settings slots
+extern int Bindings[101];                       // (player-1)*20 + control -> binding value
+extern int DriverGiven;                         // 1 when Setup.ini named an audio driver
+extern std::vector<std::string> AudioDriverNames;  // the audio layer's driver names
+
+// Stores the default bindings (every other slot 0).
+void DefaultBindings();
+// Stores the default settings (every other slot 0).
+void DefaultSettings();

@@ -1,0 +1,113 @@
+// setup_file.cpp — Setup.ini: forgiving reader, byte-exact atomic writer.
+#include "core/setup_file.h"
+
+#include "core/fields.h"
+#include "core/log.h"
+#include "core/settings.h"
+#include "platform/platform.h"
+
+std::vector<std::string> SplitLines(const std::string& bytes) {
+    std::vector<std::string> lines;
+    std::string line;
+    bool cut = false;  // a NUL was seen: ignore the rest of this line
+    for (char c : bytes) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+            cut = false;
+        } else if (c == '\0') {
+            cut = true;
+        } else if (c != '\r' && !cut) {
+            line += c;
+        }
+    }
+    if (!line.empty() || cut) lines.push_back(line);
+    return lines;
+}
+
+static void ApplySetupLine(const std::string& line) {
+    const std::string key = Upper(Trim(GetField(line, "=", 1)));
+    const std::string value = Trim(GetField(line, "=", 2));
+    const std::string upper = Upper(value);
+    if (key == "AUDIODRIVER") {
+        DriverGiven = 1;
+        for (size_t i = 0; i < AudioDriverNames.size(); ++i)
+            if (value == AudioDriverNames[i]) Settings[AudioDriver] = int(i);
+    } else if (key == "FULLSCREEN") {
+        if (upper == "TRUE" || upper == "ON") {
+            Settings[Fullscreen] = 1;
+            LogLine("\tSetting to Fullscreen");
+        }
+    } else if (key == "GFX ENGINE" || key == "GFXENGINE") {
+        if (upper == "DX9") {
+            Settings[GfxEngine] = 1;
+            LogLine("\tDirectX 9 Mode");
+        } else if (upper == "DX7") {
+            Settings[GfxEngine] = 2;
+            LogLine("\tDirectX 7 Mode");
+        }
+    } else if (key == "WIDTH") {
+        Settings[Width] = AbsInt(ReadInt(value));
+    } else if (key == "HEIGHT") {
+        Settings[Height] = AbsInt(ReadInt(value));
+    } else if (key == "ESS") {
+        Settings[ESS] = 1;
+        LogLine("\tAssuming Emergency Slow System values.");
+    } else if (key == "KEY") {
+        const int32_t index = AbsInt(ReadInt(GetField(value, ",", 1)));
+        const int32_t code = AbsInt(ReadInt(GetField(value, ",", 2)));
+        if (index >= 0 && index <= 99) Bindings[index] = code;
+    } else if (key == "MASTER") {
+        Settings[Master] = AbsInt(ReadInt(value));
+    } else if (key == "SOUND") {
+        Settings[Sound] = AbsInt(ReadInt(value));
+    } else if (key == "MUSIC") {
+        Settings[Music] = AbsInt(ReadInt(value));
+    }
+}
+
+void ApplySetupText(const std::string& bytes) {
+    LogLine("\tReading Setup File");
+    for (const std::string& line : SplitLines(bytes)) ApplySetupLine(line);
+}
+
+void ReadSetup() {
+    std::string bytes;
+    if (!plat::ReadFile("Setup.ini", bytes)) return;
+    ApplySetupText(bytes);
+}
+
+std::string SetupText() {
+    std::string out;
+    auto line = [&out](const std::string& text) { out += text + "\r\n"; };
+    line("[Graphics]");
+    line(Settings[Fullscreen] == 1 ? "Fullscreen = True" : "Fullscreen = False");
+    if (Settings[GfxEngine] == 1) line("GFX Engine = DX9");
+    else if (Settings[GfxEngine] == 2) line("GFX Engine = DX7");
+    else line("GFX Engine = OpenGL");
+    line("Width=" + Str(Settings[Width]));
+    line("Height=" + Str(Settings[Height]));
+    if (Settings[ESS] == 1)
+        line("ESS=1 ; This is a slow system, and things must run a wee bit slower for it.  Awww..");
+    line("");
+    line("[Audio]");
+    line("Master = " + Str(Settings[Master]));
+    line("Sound = " + Str(Settings[Sound]));
+    line("Music = " + Str(Settings[Music]));
+    if (!AudioDriverNames.empty()) {
+        const int d = Settings[AudioDriver];
+        line("AudioDriver = " + (d >= 0 && d < int(AudioDriverNames.size()) ? AudioDriverNames[d] : std::string()));
+        for (const std::string& name : AudioDriverNames) line("; AudioDriver = " + name);
+    }
+    line("");
+    line("[Controls]");
+    for (int i = 0; i < 100; ++i)
+        if (Bindings[i] > 0) line("Key=" + Str(i) + "," + Str(Bindings[i]));
+    return out;
+}
+
+bool WriteSetup() {
+    const bool ok = plat::WriteFileAtomic("../Setup.ini", SetupText());
+    if (!ok) LogLine("\tCould not save Setup.ini");
+    return ok;
+}

@@ -1,0 +1,138 @@
+// startup.cpp — the start-up spine, in its fixed order.
+#include "core/startup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
+#include "core/assets.h"
+#include "core/display.h"
+#include "core/fields.h"
+#include "core/identity.h"
+#include "core/log.h"
+#include "core/program.h"
+#include "core/settings.h"
+#include "core/setup_file.h"
+#include "frontend/frontend.h"
+#include "platform/platform.h"
+#include "present/draw.h"
+#include "present/frame.h"
+#include "present/messages.h"
+
+static bool StartUpEntered = false;  // a second entry of the program returns at once
+
+int PreferredAudioDriver(const std::vector<std::string>& names) {
+    int chosen = 0;
+    bool any = false;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string u = Upper(names[i]);
+        if (u.compare(0, 6, "OPENAL") == 0 || u.compare(0, 4, "FREE") == 0) {
+            if (!any) { chosen = int(i); any = true; }
+        } else if (u.compare(0, 6, "DIRECT") == 0) {
+            chosen = int(i);
+            any = true;
+        }
+    }
+    return chosen;
+}
+
+void ChooseAudioDriver() {
+    if (!DriverGiven) Settings[AudioDriver] = PreferredAudioDriver(AudioDriverNames);
+    LogLine("Setting Audio Driver");
+    const int d = Settings[AudioDriver];
+    if (d >= 0 && d < int(AudioDriverNames.size())) {
+        const std::string& name = AudioDriverNames[d];
+        if (plat::AudioDriverExists(name)) {
+            if (Upper(name).compare(0, 6, "OPENAL") != 0 || plat::OpenALInstalled())
+                plat::SetAudioDriver(name);
+        }
+    }
+    LogLine("Set Audio Driver");
+    LogLine("");
+}
+
+static void HoldLoadingFrame(uint32_t since) {
+    while (plat::Millis() - since < 2500u) {
+        const uint32_t left = 2500u - (plat::Millis() - since);
+        plat::Sleep(int(left < 20u ? left : 20u));
+    }
+}
+
+bool StartUp() {
+    // 1. The platform runtime (and the data folder it needs).
+    const std::string filesDir = plat::ExeDir() + "Files/";
+    if (!plat::FolderExists(filesDir)) {
+        std::fprintf(stderr, "mrdangleton: the data folder %s is missing; it must sit beside the program\n",
+                     filesDir.c_str());
+        return false;
+    }
+    if (!plat::Init()) {
+        std::fprintf(stderr, "mrdangleton: could not start SDL (video, audio, input)\n");
+        return false;
+    }
+    // 2.-12. Program-wide state and its defaults.
+    MessageList.clear();
+    FloaterList.clear();
+    BuildIdentity();
+    plat::SetCaption(WindowTitle);
+    DefaultProgramValues();
+    plat::ShowPointer(false);
+    DefaultFrameState();
+    LastPresentTime = plat::Millis();
+    DefaultDrawState();
+    DefaultDisplayState();
+    ClearAssetHandles();
+    DefaultBindings();
+    DefaultSettings();
+    DriverGiven = 0;
+
+    // 14. Into Files/, the debug log and its header.
+    plat::ChangeDir(filesDir);
+    OpenDebugLog();
+    const std::string dashes(28, '-');
+    LogLine("Vossberk's Plinthwork Engine");
+    LogLine(dashes);
+    LogLine("Week #" + Str(WeekNumber));
+    LogLine(dashes);
+    LogLine(WindowTitle);
+    LogLine(dashes);
+    LogLine("");
+    LogLine("Loading");
+
+    // 15.-17. Audio drivers and Setup.ini.
+    AudioDriverNames = plat::AudioDrivers();
+    if (AudioDriverNames.size() > 100) AudioDriverNames.resize(100);
+    if (plat::FileExists("Setup.ini")) ReadSetup();
+    ChooseAudioDriver();
+
+    // 18.-19.
+    LogLine("\tRequested Resolution : " + Str(Settings[Width]) + "x" + Str(Settings[Height]));
+    LogLine("\tSetup Loaded");
+    LogLine("");
+    LogLine("Grabbing Previous Scores");
+    LogLine("");
+    plat::ChangeDir(GameFolder);
+
+    // 20.-23. The display and its assets; the loading frame stays 2.5 s.
+    const uint32_t t = plat::Millis();
+    ApplyGraphics();
+    MouseDriven = 0;
+    ControlPlayers = 4;
+    BadgeCount = 16;
+    InGame = 0;
+    std::fill(std::begin(BestTable), std::end(BestTable), 0);
+    LogLine("Finished Loading");
+    HoldLoadingFrame(t);
+    return true;
+}
+
+int ProgramMain() {
+    if (StartUpEntered) return 0;
+    StartUpEntered = true;
+    if (!StartUp()) {
+        plat::Shutdown();
+        return 1;
+    }
+    FrontEnd();
+    return 0;
+}

@@ -1,0 +1,462 @@
+// display.cpp — window, modes, the canvas back buffer, draw state, shapes,
+// images, pixel read-back and PNG output, on SDL's renderer.
+//
+// Everything is drawn into a canvas texture of the window's real size, so
+// the previous image survives presentation (the game's trails rely on it)
+// and can be read back. Virtual coordinates are scaled here, per vertex.
+#include <png.h>
+
+#include <cmath>
+#include <map>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/sdl/internal.h"
+
+namespace plat {
+
+SdlDisplay Display;
+DrawStateData Draw;
+
+static const std::vector<DisplayMode>* FakeModes = nullptr;
+static uint64_t Presents = 0;
+
+// ------------------------------------------------------------------ modes
+
+void SetFakeModes(const std::vector<DisplayMode>* modes) { FakeModes = modes; }
+
+std::vector<DisplayMode> ListModes() {
+    if (FakeModes) return *FakeModes;
+    std::vector<DisplayMode> out;
+    const int n = SDL_GetNumDisplayModes(0);
+    for (int i = 0; i < n; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(0, i, &m) == 0)
+            out.push_back({m.w, m.h, int(SDL_BITSPERPIXEL(m.format)), m.refresh_rate});
+    }
+    return out;
+}
+
+bool ModeExists(int w, int h, int depth) {
+    for (const DisplayMode& m : ListModes())
+        if (m.width == w && m.height == h && m.depth == depth) return true;
+    return false;
+}
+
+// ------------------------------------------------------------------ display
+
+static const char* const RendererDrivers[3] = {"opengl", "opengles2", "software"};
+
+static SDL_Renderer* MakeRenderer(SDL_Window* window, int choice) {
+    if (choice < 0 || choice > 2) choice = 0;
+    const char* want = RendererDrivers[choice];
+    for (int i = 0; i < SDL_GetNumRenderDrivers(); ++i) {
+        SDL_RendererInfo info;
+        if (SDL_GetRenderDriverInfo(i, &info) == 0 && SDL_strcmp(info.name, want) == 0) {
+            if (SDL_Renderer* r = SDL_CreateRenderer(window, i, SDL_RENDERER_TARGETTEXTURE))
+                return r;
+        }
+    }
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_TARGETTEXTURE)) return r;
+    return SDL_CreateRenderer(window, -1, 0);
+}
+
+static void UpdateScale() {
+    Display.kx = float(Display.outW) / float(Display.virtW);
+    Display.ky = float(Display.outH) / float(Display.virtH);
+}
+
+bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
+    CloseDisplay();
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (depth > 0) flags |= SDL_WINDOW_FULLSCREEN;
+    if (renderer == 0) flags |= SDL_WINDOW_OPENGL;
+    SDL_Window* w = SDL_CreateWindow(Display.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     width, height, flags);
+    if (!w && (flags & SDL_WINDOW_OPENGL)) {
+        flags &= ~Uint32(SDL_WINDOW_OPENGL);
+        w = SDL_CreateWindow(Display.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                             height, flags);
+    }
+    if (!w) return false;
+    if (depth > 0) {
+        SDL_DisplayMode want{0, width, height, hz, nullptr}, got;
+        if (SDL_GetClosestDisplayMode(0, &want, &got)) SDL_SetWindowDisplayMode(w, &got);
+    }
+    SDL_Renderer* r = MakeRenderer(w, renderer);
+    if (!r) {
+        SDL_DestroyWindow(w);
+        return false;
+    }
+    Display.window = w;
+    Display.renderer = r;
+    Display.vsync = false;
+    SDL_GetRendererOutputSize(r, &Display.outW, &Display.outH);
+    if (Display.outW <= 0 || Display.outH <= 0) {
+        Display.outW = width;
+        Display.outH = height;
+    }
+    Display.canvas = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, Display.outW,
+                                       Display.outH);
+    if (Display.canvas) SDL_SetRenderTarget(r, Display.canvas);
+    UpdateScale();
+    SDL_ShowCursor(Display.pointerShown ? SDL_ENABLE : SDL_DISABLE);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    return true;
+}
+
+void CloseDisplay() {
+    if (!Display.window) return;
+    FreeRendererTextures();
+    FreeTextTextures();
+    if (Display.canvas) SDL_DestroyTexture(Display.canvas);
+    Display.canvas = nullptr;
+    SDL_DestroyRenderer(Display.renderer);
+    SDL_DestroyWindow(Display.window);
+    Display.renderer = nullptr;
+    Display.window = nullptr;
+}
+
+bool DisplayOpen() { return Display.renderer != nullptr; }
+
+std::string RendererName() {
+    SDL_RendererInfo info;
+    if (!Display.renderer || SDL_GetRendererInfo(Display.renderer, &info) != 0) return "";
+    return info.name;
+}
+
+void SetCaption(const std::string& text) {
+    Display.caption = text;
+    if (Display.window) SDL_SetWindowTitle(Display.window, text.c_str());
+}
+
+void SetVirtualResolution(int w, int h) {
+    Display.virtW = w > 0 ? w : 1280;
+    Display.virtH = h > 0 ? h : 960;
+    UpdateScale();
+}
+
+int OutputWidth() { return Display.outW; }
+int OutputHeight() { return Display.outH; }
+
+void Present(bool vsync) {
+    ++Presents;
+    if (Display.renderer) {
+        if (vsync != Display.vsync) {
+            SDL_RenderSetVSync(Display.renderer, vsync ? 1 : 0);
+            Display.vsync = vsync;
+        }
+        if (Display.canvas) {
+            SDL_SetRenderTarget(Display.renderer, nullptr);
+            SDL_SetTextureBlendMode(Display.canvas, SDL_BLENDMODE_NONE);
+            SDL_SetTextureColorMod(Display.canvas, 255, 255, 255);
+            SDL_SetTextureAlphaMod(Display.canvas, 255);
+            SDL_RenderCopy(Display.renderer, Display.canvas, nullptr, nullptr);
+            SDL_RenderPresent(Display.renderer);
+            SDL_SetRenderTarget(Display.renderer, Display.canvas);
+        } else {
+            SDL_RenderPresent(Display.renderer);
+        }
+    }
+    PollInput();
+}
+
+uint64_t PresentCount() { return Presents; }
+
+// ------------------------------------------------------------------ state
+
+SDL_BlendMode SdlBlend(int mode) {
+    switch (mode) {
+        case BlendSolid: return SDL_BLENDMODE_NONE;
+        case BlendShade: return SDL_BLENDMODE_MOD;
+        case BlendLight: return SDL_BLENDMODE_ADD;
+        default: return SDL_BLENDMODE_BLEND;
+    }
+}
+
+void SetClearColour(int r, int g, int b) { Draw.clearR = r; Draw.clearG = g; Draw.clearB = b; }
+
+void Cls() {
+    if (!Display.renderer) return;
+    SDL_SetRenderDrawBlendMode(Display.renderer, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(Display.renderer, Uint8(Draw.clearR), Uint8(Draw.clearG), Uint8(Draw.clearB), 255);
+    SDL_RenderClear(Display.renderer);
+}
+
+static Uint8 Channel(int v) { return Uint8(v < 0 ? 0 : v > 255 ? 255 : v); }
+static Uint8 AlphaByte() {
+    float a = Draw.alpha;
+    if (!(a >= 0.f)) a = 0.f;
+    if (a > 1.f) a = 1.f;
+    return Uint8(std::lround(a * 255.f));
+}
+
+void SetColour(int r, int g, int b) { Draw.r = Channel(r); Draw.g = Channel(g); Draw.b = Channel(b); }
+void GetColour(int& r, int& g, int& b) { r = Draw.r; g = Draw.g; b = Draw.b; }
+void SetAlpha(float a) { Draw.alpha = a; }
+float GetAlpha() { return Draw.alpha; }
+void SetBlend(int mode) { Draw.blend = mode; }
+int GetBlend() { return Draw.blend; }
+void SetScale(float sx, float sy) { Draw.sx = sx; Draw.sy = sy; }
+void GetScale(float& sx, float& sy) { sx = Draw.sx; sy = Draw.sy; }
+void SetRotation(float degrees) { Draw.rotation = degrees; }
+float GetRotation() { return Draw.rotation; }
+
+// ------------------------------------------------------------------ shapes
+
+// Local point (lx, ly), scaled and turned about the origin (ox, oy), in real pixels.
+static SDL_FPoint Place(float ox, float oy, float lx, float ly) {
+    lx *= Draw.sx;
+    ly *= Draw.sy;
+    if (Draw.rotation != 0.f) {
+        const float rad = Draw.rotation * float(M_PI / 180.0);
+        const float c = std::cos(rad), s = std::sin(rad);
+        const float rx = lx * c - ly * s, ry = lx * s + ly * c;
+        lx = rx;
+        ly = ry;
+    }
+    return {RealX(ox + lx), RealY(oy + ly)};
+}
+
+static SDL_Color InkColour() { return {Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b), AlphaByte()}; }
+
+static void ShapeState() {
+    SDL_SetRenderDrawBlendMode(Display.renderer, SdlBlend(Draw.blend));
+    SDL_SetRenderDrawColor(Display.renderer, Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b), AlphaByte());
+}
+
+void DrawRect(float x, float y, float w, float h) {
+    if (!Display.renderer) return;
+    if (Draw.rotation == 0.f) {
+        ShapeState();
+        const SDL_FRect r{RealX(x), RealY(y), w * Draw.sx * Display.kx, h * Draw.sy * Display.ky};
+        SDL_RenderFillRectF(Display.renderer, &r);
+        return;
+    }
+    const SDL_Color c = InkColour();
+    SDL_Vertex v[4];
+    const float lx[4] = {0, w, w, 0}, ly[4] = {0, 0, h, h};
+    for (int i = 0; i < 4; ++i) v[i] = {Place(x, y, lx[i], ly[i]), c, {0, 0}};
+    const int idx[6] = {0, 1, 2, 0, 2, 3};
+    SDL_SetRenderDrawBlendMode(Display.renderer, SdlBlend(Draw.blend));
+    SDL_RenderGeometry(Display.renderer, nullptr, v, 4, idx, 6);
+}
+
+void DrawLine(float x1, float y1, float x2, float y2) {
+    if (!Display.renderer) return;
+    ShapeState();
+    const SDL_FPoint a = Place(x1, y1, 0, 0), b = Place(x1, y1, x2 - x1, y2 - y1);
+    SDL_RenderDrawLineF(Display.renderer, a.x, a.y, b.x, b.y);
+}
+
+void DrawPlot(float x, float y) {
+    if (!Display.renderer) return;
+    ShapeState();
+    SDL_RenderDrawPointF(Display.renderer, RealX(x), RealY(y));
+}
+
+void DrawOval(float x, float y, float w, float h) {
+    if (!Display.renderer) return;
+    const SDL_Color c = InkColour();
+    const float rx = w / 2, ry = h / 2;
+    const float realR = std::max(std::fabs(rx * Draw.sx * Display.kx), std::fabs(ry * Draw.sy * Display.ky));
+    const int segs = std::max(12, std::min(96, int(realR * 1.5f)));
+    std::vector<SDL_Vertex> v(size_t(segs) + 1);
+    std::vector<int> idx(size_t(segs) * 3);
+    v[0] = {Place(x, y, rx, ry), c, {0, 0}};
+    for (int i = 0; i < segs; ++i) {
+        const float a = float(i) * float(2 * M_PI) / float(segs);
+        v[size_t(i) + 1] = {Place(x, y, rx + rx * std::cos(a), ry + ry * std::sin(a)), c, {0, 0}};
+        idx[size_t(i) * 3] = 0;
+        idx[size_t(i) * 3 + 1] = i + 1;
+        idx[size_t(i) * 3 + 2] = (i + 1) % segs + 1;
+    }
+    SDL_SetRenderDrawBlendMode(Display.renderer, SdlBlend(Draw.blend));
+    SDL_RenderGeometry(Display.renderer, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+}
+
+// ------------------------------------------------------------------ images
+
+namespace {
+struct Image {
+    SDL_Texture* texture = nullptr;
+    SDL_Surface* surface = nullptr;  // kept so the image survives a display rebuild
+    int frameW = 0, frameH = 0, frames = 1, columns = 1;
+    int flags = 0;
+};
+std::map<int, Image> Images;
+int NextImage = 1;
+
+// Loads a PNG into a 32-bit ARGB surface.
+SDL_Surface* LoadPngSurface(const std::string& path) {
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str())) return nullptr;
+    img.format = PNG_FORMAT_BGRA;  // bytes B, G, R, A = ARGB8888 little-endian
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, int(img.width), int(img.height), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) {
+        png_image_free(&img);
+        return nullptr;
+    }
+    if (!png_image_finish_read(&img, nullptr, s->pixels, s->pitch, nullptr)) {
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+bool MakeTexture(Image& im) {
+    if (!Display.renderer || !im.surface) return false;
+    if (im.texture) SDL_DestroyTexture(im.texture);
+    im.texture = SDL_CreateTextureFromSurface(Display.renderer, im.surface);
+    if (!im.texture) return false;
+    SDL_SetTextureScaleMode(im.texture, (im.flags & ImageFiltered) ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    return true;
+}
+}  // namespace
+
+void FreeRendererTextures() {
+    for (auto& [h, im] : Images) {
+        if (im.texture) SDL_DestroyTexture(im.texture);
+        im.texture = nullptr;
+    }
+}
+
+int LoadImage(const std::string& path, int frameW, int frameH, int frames, int flags) {
+    SDL_Surface* s = LoadPngSurface(path);
+    if (!s) return 0;
+    if (flags & ImageMasked) {
+        // The mask colour, pure magenta, is transparent.
+        Uint32* px = static_cast<Uint32*>(s->pixels);
+        for (int y = 0; y < s->h; ++y)
+            for (int x = 0; x < s->w; ++x) {
+                Uint32& p = px[y * (s->pitch / 4) + x];
+                if ((p & 0xFFFFFFu) == 0xFF00FFu) p = 0;
+            }
+    }
+    Image im;
+    im.surface = s;
+    im.flags = flags;
+    if (frameW <= 0 || frameH <= 0) {
+        im.frameW = s->w;
+        im.frameH = s->h;
+        im.frames = 1;
+    } else {
+        im.frameW = frameW;
+        im.frameH = frameH;
+        im.frames = frames > 0 ? frames : 1;
+    }
+    im.columns = std::max(1, s->w / im.frameW);
+    SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_BLEND);
+    MakeTexture(im);
+    const int h = NextImage++;
+    Images[h] = im;
+    return h;
+}
+
+void FreeImage(int image) {
+    auto it = Images.find(image);
+    if (it == Images.end()) return;
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    if (it->second.surface) SDL_FreeSurface(it->second.surface);
+    Images.erase(it);
+}
+
+int ImageWidth(int image) {
+    auto it = Images.find(image);
+    return it == Images.end() ? 0 : it->second.frameW;
+}
+
+int ImageHeight(int image) {
+    auto it = Images.find(image);
+    return it == Images.end() ? 0 : it->second.frameH;
+}
+
+void DrawImage(int image, float x, float y, int frame) {
+    if (!Display.renderer) return;
+    auto it = Images.find(image);
+    if (it == Images.end()) return;
+    Image& im = it->second;
+    if (!im.texture && !MakeTexture(im)) return;
+    if (frame < 0 || frame >= im.frames) frame = 0;
+    const SDL_Rect src{(frame % im.columns) * im.frameW, (frame / im.columns) * im.frameH, im.frameW, im.frameH};
+    const float w = im.frameW * Draw.sx * Display.kx, h = im.frameH * Draw.sy * Display.ky;
+    SDL_SetTextureColorMod(im.texture, Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b));
+    SDL_SetTextureAlphaMod(im.texture, AlphaByte());
+    SDL_SetTextureBlendMode(im.texture, SdlBlend(Draw.blend));
+    const float fw = std::fabs(w), fh = std::fabs(h);
+    const SDL_FRect dst{RealX(x) - fw / 2, RealY(y) - fh / 2, fw, fh};
+    int flip = SDL_FLIP_NONE;
+    if (w < 0) flip |= SDL_FLIP_HORIZONTAL;
+    if (h < 0) flip |= SDL_FLIP_VERTICAL;
+    if (Draw.rotation == 0.f && flip == SDL_FLIP_NONE)
+        SDL_RenderCopyF(Display.renderer, im.texture, &src, &dst);
+    else
+        SDL_RenderCopyExF(Display.renderer, im.texture, &src, &dst, Draw.rotation, nullptr, SDL_RendererFlip(flip));
+}
+
+int GrabBackBuffer() {
+    std::vector<uint32_t> px;
+    int w, h;
+    if (!ReadPixels(px, w, h)) return 0;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return 0;
+    for (int y = 0; y < h; ++y) {
+        Uint32* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < w; ++x) row[x] = px[size_t(y) * size_t(w) + size_t(x)] | 0xFF000000u;
+    }
+    Image im;
+    im.surface = s;
+    im.flags = ImageFiltered;
+    im.frameW = w;
+    im.frameH = h;
+    MakeTexture(im);
+    const int handle = NextImage++;
+    Images[handle] = im;
+    return handle;
+}
+
+// ------------------------------------------------------------------ pixels
+
+bool ReadPixels(std::vector<uint32_t>& argb, int& w, int& h) {
+    if (!Display.renderer) return false;
+    w = Display.outW;
+    h = Display.outH;
+    argb.assign(size_t(w) * size_t(h), 0);
+    return SDL_RenderReadPixels(Display.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) == 0;
+}
+
+bool SavePng(const std::string& path, const std::vector<uint32_t>& argb, int w, int h, int level) {
+    if (w <= 0 || h <= 0 || argb.size() < size_t(w) * size_t(h)) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_byte> row(size_t(w) * 4);
+    bool ok = png && info;
+    if (ok && setjmp(png_jmpbuf(png))) ok = false;
+    else if (ok) {
+        png_init_io(png, f);
+        png_set_compression_level(png, level);
+        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_write_info(png, info);
+        for (int y = 0; y < h; ++y) {
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = argb[size_t(y) * size_t(w) + size_t(x)];
+                row[size_t(x) * 4 + 0] = png_byte(p >> 16);
+                row[size_t(x) * 4 + 1] = png_byte(p >> 8);
+                row[size_t(x) * 4 + 2] = png_byte(p);
+                row[size_t(x) * 4 + 3] = png_byte(p >> 24);
+            }
+            png_write_row(png, row.data());
+        }
+        png_write_end(png, nullptr);
+    }
+    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    ok = std::fclose(f) == 0 && ok;
+    return ok;
+}
+
+}  // namespace plat

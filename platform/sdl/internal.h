@@ -1,0 +1,49 @@
+// internal.h — state shared by the SDL back end's files (not for the game).
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+namespace plat {
+
+struct SdlDisplay {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* canvas = nullptr;   // the back buffer we draw into (kept between frames)
+    int outW = 800, outH = 600;      // real pixels
+    int virtW = 1280, virtH = 960;   // virtual resolution
+    float kx = 800.f / 1280.f, ky = 600.f / 960.f;  // virtual -> real
+    std::string caption;
+    bool vsync = false;
+    bool pointerShown = true;
+};
+extern SdlDisplay Display;
+
+// Transforms a virtual point into real pixels.
+inline float RealX(float x) { return x * Display.kx; }
+inline float RealY(float y) { return y * Display.ky; }
+
+// Draw state shared by shapes, images and text.
+struct DrawStateData {
+    int r = 255, g = 255, b = 255;
+    float alpha = 1.f;
+    int blend = 1;
+    float sx = 1.f, sy = 1.f;
+    float rotation = 0.f;
+    int font = 0;
+    int clearR = 0, clearG = 0, clearB = 0;
+};
+extern DrawStateData Draw;
+
+SDL_BlendMode SdlBlend(int mode);
+// Frees every texture made for the current renderer (before it closes).
+void FreeRendererTextures();
+void FreeTextTextures();
+// Input back end hooks.
+void InitJoysticks();
+void CloseJoysticks();
+void CloseAudio();
+std::string Latin1ToUtf8(const std::string& text);
+
+}  // namespace plat

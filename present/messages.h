@@ -1,0 +1,31 @@
+// messages.h — on-screen notices and floating score numbers.
+#pragma once
+
+#include <list>
+#include <memory>
+#include <string>
+
+// One message.
+struct ment {
+    int tick = 0;       // frames since it was added
+    std::string txt;    // one line of text
+    int c = 0;          // caller's code (always 1)
+};
+// One floating number.
+struct ore {
+    int n = 0;          // number shown
+    double x = 0, y = 0;  // centre of the text
+    int t = 0;          // frames left to live (starts at 120)
+    int r = 0, g = 0, b = 0;  // colour
+};
+
+extern std::list<std::shared_ptr<ment>> MessageList;
+extern std::list<std::shared_ptr<ore>> FloaterList;
+extern double ScrollX, ScrollY;  // scroll offset of floating numbers (0 here)
+
+void AddMessage(const std::string& text, int c);
+void AddFloater(int n, double x, double y, int r, int g, int b);
+// Draws and ages the floating numbers.
+void DrawFloaters();
+// Draws and ages the messages, stacked upwards from the bottom-left.
+void DrawMessages();

@@ -1,0 +1,81 @@
+// harness.cpp — shared test fixtures and the test program's main.
+#include "tests/harness.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+std::string SourceFiles() { return std::string(MRD_SOURCE_DIR) + "/Files/"; }
+
+TempProgramDir::TempProgramDir(bool withAssets) {
+    char tmpl[] = "/tmp/mrd-test-XXXXXX";
+    root = std::string(mkdtemp(tmpl)) + "/";
+    files = root + "Files/";
+    fs::create_directories(files + "Common");
+    fs::create_directories(files + "275");
+    if (withAssets) {
+        for (const char* sub : {"Common", "275"}) {
+            const fs::path from = SourceFiles() + sub;
+            if (!fs::exists(from)) continue;
+            for (const auto& e : fs::recursive_directory_iterator(from)) {
+                const fs::path rel = fs::relative(e.path(), from);
+                const fs::path to = fs::path(files) / sub / rel;
+                if (e.is_directory()) fs::create_directories(to);
+                else if (rel.filename() != "nuscores.dat" && rel.filename() != "crash.dat")
+                    fs::create_symlink(e.path(), to);
+            }
+        }
+    }
+    plat::SetExeDir(root);
+}
+
+TempProgramDir::~TempProgramDir() {
+    plat::SetExeDir("");
+    std::error_code ec;
+    fs::remove_all(root, ec);
+}
+
+std::string TempProgramDir::Read(const std::string& rel) const {
+    std::ifstream in(files + rel, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+void TempProgramDir::Write(const std::string& rel, const std::string& bytes) const {
+    std::ofstream out(files + rel, std::ios::binary);
+    out << bytes;
+}
+
+bool TempProgramDir::Exists(const std::string& rel) const { return fs::exists(files + rel); }
+
+VirtualMachine::VirtualMachine() {
+    startDir = fs::current_path().string();
+    plat::SetClock(&clock);
+    plat::SetInputSource(&input);
+    plat::SetJoystickSource(&joysticks);
+    plat::SetAudioOffline(true);
+}
+
+VirtualMachine::~VirtualMachine() {
+    plat::SetClock(nullptr);
+    plat::SetInputSource(nullptr);
+    plat::SetJoystickSource(nullptr);
+    std::error_code ec;
+    fs::current_path(startDir, ec);
+}
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    ::testing::InitGoogleTest(&argc, argv);
+    plat::SetExitHook([](int code) { throw ProgramExit{code}; });
+    return RUN_ALL_TESTS();
+}

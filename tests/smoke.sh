@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# End-to-end smoke test: the real binary in a real X server with a window
+# manager. Finds the window by its title, closes it through the window
+# manager, answers the farewell screen with a key, and checks the log.
+set -u
+bin="$1"
+src="$(cd "$(dirname "$0")/.." && pwd)"
+work="$(mktemp -d /tmp/mrd-smoke-XXXXXX)"
+cleanup() { kill "${game:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "smoke: $*"; [ -f "$work/Files/Debug.txt" ] && cat -A "$work/Files/Debug.txt" | tail -20; exit 1; }
+
+# A private program folder: the binary with Files/ beside it.
+cp "$bin" "$work/mrdangleton"
+mkdir -p "$work/Files/Common" "$work/Files/275"
+for sub in Common 275; do
+  (cd "$src/Files/$sub" && find . -type f ! -name nuscores.dat ! -name crash.dat) | while read -r f; do
+    mkdir -p "$(dirname "$work/Files/$sub/$f")"
+    ln -s "$src/Files/$sub/$f" "$work/Files/$sub/$f"
+  done
+done
+
+for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || { disp=":$n"; break; }; done
+Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
+export DISPLAY="$disp"
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 & wm=$!
+sleep 0.5
+
+(cd / && SDL_AUDIODRIVER=dummy "$work/mrdangleton") > "$work/out.txt" 2>&1 & game=$!
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --name '^#275 : Mr Dangleton$' 2>/dev/null | head -1)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no window titled '#275 : Mr Dangleton' appeared"
+sleep 3.5   # the loading frame stays up for 2.5 s
+kill -0 "$game" 2>/dev/null || fail "the game ended on its own: $(cat "$work/out.txt")"
+
+wmctrl -c '#275 : Mr Dangleton' || fail "wmctrl could not ask the window to close"
+sleep 2.5   # the farewell screen waits for all input to be released
+kill -0 "$game" 2>/dev/null || fail "the game ended before the farewell key"
+xdotool key --window "$win" space
+for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game" 2>/dev/null && fail "the game did not end after the farewell key"
+wait "$game"; status=$?
+[ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/out.txt")"
+
+log="$work/Files/Debug.txt"
+[ -f "$log" ] || fail "no Debug.txt"
+head -1 "$log" | grep -q "^Vossberk's Plinthwork Engine"$'\r'"$" || fail "log header missing"
+grep -q "^Finished Loading"$'\r'"$" "$log" || fail "log lacks Finished Loading"
+tail -c 20 "$log" | cmp -s - <(printf 'Play again, soon!!\r\n') || fail "log does not end with the farewell line"
+[ -f "$work/Files/Setup.ini" ] || fail "Setup.ini was not written at shutdown"
+echo "smoke: ok"
