@@ -1,0 +1,28 @@
+// bench.h — the benchmark program's figure registry.
+//
+// Each figure lives in its own file and registers itself with
+// MRD_FIGURE(name, unit) { ...; return value; }. The program prints one
+// line per figure, "name value unit"; given names, it runs only those.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct Figure {
+    std::string name, unit;
+    std::function<double()> run;
+};
+std::vector<Figure>& Figures();
+
+struct FigureRegistrar {
+    FigureRegistrar(const char* name, const char* unit, double (*fn)()) { Figures().push_back({name, unit, fn}); }
+};
+
+#define MRD_FIGURE(name, unit)                                          \
+    static double Figure_##name();                                      \
+    static FigureRegistrar Registrar_##name(#name, unit, Figure_##name); \
+    static double Figure_##name()
+
+// Extra lines a figure wants printed beside it (e.g. a reference figure).
+void Note(const std::string& line);

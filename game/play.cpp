@@ -1,0 +1,4 @@
+// play.cpp — the game loop.
+#include "game/play.h"
+
+void PlayGame() {}

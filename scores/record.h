@@ -1,0 +1,8 @@
+// record.h — turning a finished game into a score record.
+#pragma once
+
+#include <cstdint>
+
+// Appends a record of the game just played (Timestamp now, Name PlayerName,
+// Best from BestTable, GameMode Difficulty) to ScoreList and sorts it.
+void RecordScore(int64_t score, int32_t badges, int quit);
