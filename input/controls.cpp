@@ -1,5 +1,15 @@
 // controls.cpp — bindings, control tests, key names, input scan, typing.
+//
+// Reads keys, mouse buttons, typed characters and joysticks only through the
+// platform layer; the binding table itself lives in core/settings.
 #include "input/controls.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "core/fields.h"
+#include "core/settings.h"
+#include "platform/platform.h"
 
 int JoyCount = 0;
 int JoyPresent[5];
@@ -8,9 +18,196 @@ float JoyCentre[5][6];
 int HatUsable[5];
 std::string JoyNames[5];
 
-void SurveyJoysticks() {}
-int ControlValue(int, int) { return 0; }
-int BindingActive(int) { return 0; }
-std::string KeyName(int) { return ""; }
-int ScanInput() { return 0; }
-std::string TypeInto(const std::string& text) { return text; }
+namespace {
+
+// Platform axis (0 X, 1 Y, 2 Z, 3 R, 4 U, 5 V) behind each axis pair k / 2.
+const int AxisOfPair[6] = {1, 0, 2, 4, 5, 3};
+
+// Hat readings a binding answers to, and the exact reading the scan wants.
+struct HatInput { int k; float exact; };
+const HatInput HatInputs[4] = {{20, 0.f}, {25, 0.25f}, {28, 0.5f}, {23, 0.75f}};
+
+// Joystick input k of port j (1..4) is held now.
+bool JoyInputActive(int j, int k) {
+    if (j < 1 || j > JoyCount || j > 4 || !JoyPresent[j]) return false;
+    const int port = j - 1;
+    if (k >= 0 && k <= 11) {
+        const float c = JoyCentre[j][AxisOfPair[k / 2]];
+        const float a = plat::JoyAxis(port, AxisOfPair[k / 2]);
+        if (k % 2 == 0) return !(a >= c - AxisDeadZone);  // below, or undefined
+        return a > c + AxisDeadZone;
+    }
+    if (k == 20 || k == 23 || k == 25 || k == 28) {
+        if (!HatUsable[j]) return false;
+        const float h = plat::JoyHat(port);
+        switch (k) {
+            case 20: return (h > 0.8f || h < 0.2f) && h >= 0.f;
+            case 25: return h > 0.1f && h < 0.4f;
+            case 28: return h > 0.3f && h < 0.7f;
+            default: return h > 0.6f && h < 0.9f;
+        }
+    }
+    if (k >= 30) return plat::JoyButton(port, k - 30);
+    return false;
+}
+
+// Names of the keyboard values (Windows virtual-key codes); "" = unnamed.
+std::string KeyboardName(int v) {
+    switch (v) {
+        case 1: return "Left Mousebutton";
+        case 2: return "Right Mousebutton";
+        case 3: return "Middle Mousebutton";
+        case 8: return "Backspace";
+        case 9: return "Tab";
+        case 12: return "Clear";
+        case 13: return "Return";
+        case 19: return "Pause";
+        case 20: return "CapsLock";
+        case 27: return "Escape";
+        case 32: return "Space";
+        case 33: return "Page Up";
+        case 34: return "Page Down";
+        case 35: return "End";
+        case 36: return "Home";
+        case 37: return "Left";
+        case 38: return "Up";
+        case 39: return "Right";
+        case 40: return "Down";
+        case 41: return "Select";
+        case 42: return "Print";
+        case 43: return "Execute";
+        case 44: return "Screen";
+        case 45: return "Insert";
+        case 46: return "Delete";
+        case 47: return "Help";
+        case 91: return "Sys Left";
+        case 92: return "Sys Right";
+        case 106: return "*";
+        case 107: return "+";
+        case 109: return "-";
+        case 110: return ".";
+        case 111: return "/";
+        case 144: return "NumLock";
+        case 145: return "ScrollLock";
+        case 160: return "LShift";
+        case 161: return "RShift";
+        case 162: return "LControl";
+        case 163: return "RControl";
+        case 164: return "LAlt";
+        case 165: return "RAlt";
+        case 173: return "Mute";
+        case 174: return "Volume Down";
+        case 175: return "Volume Up";
+        case 186: return ";";
+        case 187: return "=";
+        case 188: return ",";
+        case 189: return "-";
+        case 190: return ".";
+        case 191: return "/";
+        case 192: return "'";
+        case 219: return "[";
+        case 220: return "\\";
+        case 221: return "]";
+        case 222: return "#";
+        case 223: return "`";
+        case 226: return "\\";
+        default: break;
+    }
+    if (v >= 48 && v <= 57) return std::string(1, char(v));                 // 0..9
+    if (v >= 65 && v <= 90) return std::string(1, char(v));                 // A..Z
+    if (v >= 96 && v <= 105) return std::string(1, char('0' + v - 96));     // number pad
+    if (v >= 112 && v <= 123) return "F" + Str(v - 111);
+    return "";
+}
+
+// Name of joystick input k (axis or hat direction, else the button number).
+std::string JoyInputName(int k) {
+    static const char* const Axis[12] = {"Y-", "Y+", "X-", "X+", "Z-", "Z+",
+                                         "U-", "U+", "V-", "V+", "R-", "R+"};
+    if (k >= 0 && k <= 11) return Axis[k];
+    switch (k) {
+        case 20: return "Up";
+        case 23: return "Left";
+        case 25: return "Right";
+        case 28: return "Down";
+        default: return Str(k - 30);
+    }
+}
+
+// Generic Shift, Control and Alt: held together with their left or right
+// key, which the scan should report instead (it has a name).
+bool GenericModifier(int key) { return key >= 16 && key <= 18; }
+
+}  // namespace
+
+void SurveyJoysticks() {
+    JoyCount = std::min(std::max(plat::JoyCount(), 0), 4);
+    for (int j = 0; j < 5; ++j) {
+        JoyPresent[j] = JoyButtons[j] = HatUsable[j] = 0;
+        JoyNames[j].clear();
+        std::fill(std::begin(JoyCentre[j]), std::end(JoyCentre[j]), 0.f);
+    }
+    for (int j = 1; j <= JoyCount; ++j) {
+        const int port = j - 1;
+        const int n = std::min(std::max(plat::JoyButtonCount(port), 0), 31);
+        JoyButtons[j] = int((uint32_t(1) << n) - 1u);
+        JoyNames[j] = plat::JoyName(port);
+        for (int a = 0; a < 6; ++a) JoyCentre[j][a] = plat::JoyAxis(port, a);
+        JoyPresent[j] = 1;
+        HatUsable[j] = plat::JoyHat(port) == -1.f ? 1 : 0;
+    }
+}
+
+int BindingActive(int v) {
+    if (v >= 10 && v <= 254) return plat::KeyDown(v) ? 1 : 0;
+    if (v < 300) return 0;
+    return JoyInputActive(v / 50 - 5, v % 50) ? 1 : 0;
+}
+
+int ControlValue(int control, int player) {
+    const int slot = (player - 1) * 20 + control;
+    if (slot < 0 || slot > 100) return 0;
+    return BindingActive(Bindings[slot]);
+}
+
+std::string KeyName(int v) {
+    if (v <= 0) return "None";
+    const std::string key = KeyboardName(v);
+    if (!key.empty()) return key;
+    return JoyInputName(v % 50);
+}
+
+int ScanInput() {
+    if (plat::KeyDown(122) || plat::KeyDown(123)) return 0;
+    for (int key = 1; key <= 255; ++key) {
+        if (GenericModifier(key)) continue;
+        if (plat::KeyDown(key) || (key <= 3 && plat::MouseDown(key))) return key;
+    }
+    for (int j = 1; j <= JoyCount && j <= 4; ++j) {
+        if (!JoyPresent[j]) continue;
+        const int base = 50 * j + 250;
+        for (int k = 0; k <= 11; ++k)
+            if (JoyInputActive(j, k)) return base + k;
+        if (HatUsable[j]) {
+            const float h = plat::JoyHat(j - 1);
+            for (const HatInput& in : HatInputs)
+                if (h == in.exact) return base + in.k;
+        }
+        // Buttons from 19 on have no binding value, so the walk stops there.
+        const int last = std::min(JoyButtons[j], 19);
+        for (int b = 0; b < last; ++b)
+            if (plat::JoyButton(j - 1, b)) return base + 30 + b;
+    }
+    return 0;
+}
+
+std::string TypeInto(const std::string& text) {
+    std::string out = text;
+    const int c = plat::GetChar();
+    // Text is 8-bit: codes above 255 cannot be stored and are dropped.
+    if (c > 31 && c <= 255) out += char(c);
+    if (plat::KeyHit(8) > 0) {
+        if (!out.empty()) out.pop_back();
+    }
+    return out;
+}

@@ -209,6 +209,9 @@ void ShowPointer(bool show);
 bool CloseRequested();
 // Forgets all held keys, hits and typed characters.
 void FlushInput();
+// Windows virtual-key code of a keyboard scancode (a USB HID usage, as SDL
+// numbers them) on a US layout; 0 when the key has none.
+int VirtualKeyOfScancode(int scancode);
 
 // ---------------------------------------------------------------- joysticks
 
