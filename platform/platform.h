@@ -111,6 +111,8 @@ void DrawRect(float x, float y, float w, float h);
 void DrawLine(float x1, float y1, float x2, float y2);
 void DrawPlot(float x, float y);
 void DrawOval(float x, float y, float w, float h);
+// Primitives (shapes, image frames, texts) submitted to the renderer so far.
+uint64_t DrawCalls();
 
 // ---------------------------------------------------------------- images
 
@@ -147,8 +149,9 @@ int GetFont();
 void DrawText(float x, float y, const std::string& text);
 int TextWidth(const std::string& text);
 int TextHeight(const std::string& text);
-// Rendered-text cache: entries in use, and the cap.
+// Rendered-text cache: entries in use, and the texture bytes they hold.
 int TextCacheSize();
+int TextCacheBytesUsed();
 
 // ---------------------------------------------------------------- input
 

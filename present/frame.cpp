@@ -1,10 +1,26 @@
 // frame.cpp — PresentFrame: shared overlays, hot keys, pacing, presenting.
+//
+// Every loop ends its frame here. In order: floating numbers, Tab, memory
+// figures, F11 and Escape on shown frames, the settings panel, F12 and the
+// debug overlay, the pointer icon, pointer sampling, pacing to ~60 fps, the
+// music tick, messages, presenting, the frame-rate average and the quit keys.
+// Depends on present/*, menus (panel, pause, screenshot), audio/music.h,
+// core/setup_file.h, core/shutdown.h and the platform's input and clock.
 #include "present/frame.h"
 
+#include "audio/music.h"
+#include "core/assets.h"
+#include "core/fields.h"
+#include "core/program.h"
 #include "core/settings.h"
+#include "core/setup_file.h"
 #include "core/shutdown.h"
+#include "menus/pause_menu.h"
+#include "menus/screenshot.h"
+#include "menus/settings_panel.h"
 #include "platform/platform.h"
 #include "present/draw.h"
+#include "present/messages.h"
 
 int Fps = 60;
 int FpsShown = 60;
@@ -12,6 +28,12 @@ int FrameTime = 16;
 uint32_t LastPresentTime = 0;
 int ShowOverlay = 0;
 int SettingsOpen = 0;
+int64_t MemoryReclaimed = 0;
+int64_t MemoryUsed = 0;
+
+// Virtual-key codes of the hot keys.
+const int KeyTab = 9, KeyEscape = 27, KeyF4 = 115, KeyF11 = 122, KeyF12 = 123, KeyLeftAlt = 164, KeyRightAlt = 165;
+const double TargetFps = 60.0;
 
 void DefaultFrameState() {
     Fps = FpsShown = 60;
@@ -19,17 +41,99 @@ void DefaultFrameState() {
     LastPresentTime = 0;
     ShowOverlay = 0;
     SettingsOpen = 0;
+    MemoryReclaimed = 0;
+    MemoryUsed = 0;
 }
 
-int PresentFrame(int, int, int) {
+int NextFps(int fps, int frameTime) {
+    if (frameTime < 1) frameTime = 1;
+    return (1000 / frameTime + 2 * fps) / 3;
+}
+
+bool PacingDone(uint32_t now, uint32_t lastPresent) {
+    // Elapsed time as an unsigned difference, so the clock's wrap-around
+    // never stalls the loop; the same as now >= last - 2 + 1000/60 otherwise.
+    return double(uint32_t(now - lastPresent)) >= 1000.0 / TargetFps - 2.0;
+}
+
+// Memory figures: what the allocator gave back since the last sample, and what is in use.
+static void SampleMemory() {
+    const int64_t now = plat::MemoryInUse();
+    MemoryReclaimed = MemoryUsed > now ? MemoryUsed - now : 0;
+    MemoryUsed = now;
+}
+
+static std::string CountLine(const char* label, int slot) {
+    return std::string(label) + Str(DrawCount[slot]) + "/" + Str(DrawLimit[slot]);
+}
+
+static void DrawOverlay() {
+    UseFontHandle(ExtraFonts[1]);
+    PrintAt(2, 2, Str(FpsShown), 0, 0);
+    UseFontHandle(ExtraFonts[2]);
+    PrintAt(2, 40, "Collection : " + Str(MemoryReclaimed), 0, 0);
+    PrintAt(2, 60, "Used Memory : " + Str(MemoryUsed), 0, 0);
+    PrintAt(2, 80, CountLine("Drawn Images : ", 1), 0, 0);
+    PrintAt(2, 100, CountLine("Drawn Glow : ", 2), 0, 0);
+    PrintAt(2, 120, CountLine("Drawn Particles : ", 3), 0, 0);
+    PrintAt(2, 150, "Hit F12 to remove this", 0, 0);
+}
+
+int PresentFrame(int, int, int showPointer) {
+    int pauseResult = 0;
+
+    DrawFloaters();
+
+    if (plat::KeyHit(KeyTab)) {
+        SettingsOpen = 1 - SettingsOpen;
+        if (!WriteSetup()) AddMessage("Couldn't save Setup.ini", 1);
+    }
+
+    if (FrameParity == 1) SampleMemory();
+
+    if (ShownFrame()) {
+        if (plat::KeyHit(KeyF11)) TakeScreenshot();
+        if (plat::KeyDown(KeyEscape) && InGame == 1) {
+            InGame = 2;
+            pauseResult = PauseMenu();
+            InGame = 1;
+        }
+    }
+
+    SettingsPanel();
+
+    ResetDrawState();
+    DrawScale(1.5);
+    UseFontHandle(ExtraFonts[1]);
+    if (plat::KeyHit(KeyF12)) ShowOverlay = 1 - ShowOverlay;
+    if (ShowOverlay == 1) DrawOverlay();
+    if (showPointer == 1 || SettingsOpen == 1) plat::DrawImage(IconStrip, float(PointerX + 12), float(PointerY + 12), 63);
+
+    PrevPointerX = PointerX;
+    PrevPointerY = PointerY;
+    PointerX = int(plat::PointerX());
+    PointerY = int(plat::PointerY());
+    ClickLeft = plat::MouseHit(1) > 0 ? 1 : 0;
+    ClickRight = plat::MouseHit(2) > 0 ? 1 : 0;
+
     do {
         plat::Sleep(1);
-    } while (double(plat::Millis()) < double(LastPresentTime) - 2.0 + 1000.0 / 60.0);
-    plat::Present(false);
+    } while (!PacingDone(plat::Millis(), LastPresentTime));
+
+    MusicTick();
+
+    DrawMessages();
+
+    if (ShownFrame()) plat::Present(false);
+
     FrameTime = int(plat::Millis() - LastPresentTime);
+    Fps = NextFps(Fps, FrameTime);
+    FpsShown = Fps;
     LastPresentTime = plat::Millis();
     FrameParity = 1 - FrameParity;
-    const bool alt = plat::KeyDown(164) || plat::KeyDown(165);
-    if ((alt && plat::KeyDown(115)) || plat::CloseRequested()) Farewell();
-    return 0;
+
+    const bool alt = plat::KeyDown(KeyLeftAlt) || plat::KeyDown(KeyRightAlt);
+    if ((alt && plat::KeyDown(KeyF4)) || plat::CloseRequested()) Farewell();
+
+    return pauseResult;
 }

@@ -1,11 +1,25 @@
-// messages.cpp — message and floating-number lists.
+// messages.cpp — on-screen notices and floating score numbers.
+//
+// Messages stack up from the bottom-left corner for 180 frames, flashing
+// black on yellow for their first 59; floating numbers rise and fade over
+// 120 frames. PresentFrame draws and ages both lists once per frame.
+// Depends on present/draw.h, core/assets.h (ExtraFonts), core/program.h (GameScore).
 #include "present/messages.h"
 
+#include "core/assets.h"
+#include "core/display.h"
+#include "core/fields.h"
 #include "core/program.h"
+#include "platform/platform.h"
+#include "present/draw.h"
 
 std::list<std::shared_ptr<ment>> MessageList;
 std::list<std::shared_ptr<ore>> FloaterList;
 double ScrollX = 0, ScrollY = 0;
+
+const int MessageFrames = 180;  // a message lives three seconds
+const int MessageFlash = 60;    // shown black on yellow while tick is below this
+const int FloaterFrames = 120;  // a floating number lives two seconds
 
 void AddMessage(const std::string& text, int c) {
     auto m = std::make_shared<ment>();
@@ -20,12 +34,43 @@ void AddFloater(int n, double x, double y, int r, int g, int b) {
     f->n = n;
     f->x = x;
     f->y = y;
-    f->t = 120;
+    f->t = FloaterFrames;
     f->r = r;
     f->g = g;
     f->b = b;
     FloaterList.push_back(f);
 }
 
-void DrawFloaters() {}
-void DrawMessages() {}
+void DrawFloaters() {
+    UseFontHandle(ExtraFonts[3]);
+    ResetDrawState();
+    for (auto it = FloaterList.begin(); it != FloaterList.end();) {
+        const std::shared_ptr<ore> f = *it;  // held while drawn, even if removed
+        f->t -= 1;
+        f->y -= 0.25;
+        SetInk(f->r, f->g, f->b, double(f->t) / FloaterFrames);
+        PrintAt(int(f->x - ScrollX), int(f->y - ScrollY), Str(f->n), 1, 1);
+        if (f->t <= 0) it = FloaterList.erase(it);
+        else ++it;
+    }
+}
+
+void DrawMessages() {
+    ResetDrawState();
+    UseFontHandle(ExtraFonts[3]);
+    int y = VirtualHeight - 16;
+    for (auto it = MessageList.begin(); it != MessageList.end();) {
+        const std::shared_ptr<ment> m = *it;
+        m->tick += 1;
+        const bool fresh = m->tick < MessageFlash;
+        if (fresh) SetInk(255, 255, 0, 0.7);
+        else SetInk(0, 0, 0, 0.7);
+        plat::DrawRect(0.f, float(y), float(plat::TextWidth(m->txt)), float(plat::TextHeight(m->txt)));
+        if (fresh) SetInk(0, 0, 0, 1);
+        else SetInk(255, 255, 255, 1);
+        PrintAt(0, y, m->txt, 0, 0);
+        y -= 14;
+        if (m->tick >= MessageFrames) it = MessageList.erase(it);
+        else ++it;
+    }
+}

@@ -20,6 +20,10 @@ DrawStateData Draw;
 
 static const std::vector<DisplayMode>* FakeModes = nullptr;
 static uint64_t Presents = 0;
+static uint64_t DrawCallCount = 0;
+
+void CountDrawCall() { ++DrawCallCount; }
+uint64_t DrawCalls() { return DrawCallCount; }
 
 // ------------------------------------------------------------------ modes
 
@@ -62,8 +66,11 @@ static SDL_Renderer* MakeRenderer(SDL_Window* window, int choice) {
 }
 
 static void UpdateScale() {
+    const float oldKy = Display.ky;
     Display.kx = float(Display.outW) / float(Display.virtW);
     Display.ky = float(Display.outH) / float(Display.virtH);
+    // Text is rendered at the real scale: a new scale needs new renderings.
+    if (Display.ky != oldKy) FreeTextTextures();
 }
 
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
@@ -228,6 +235,7 @@ static void ShapeState() {
 
 void DrawRect(float x, float y, float w, float h) {
     if (!Display.renderer) return;
+    CountDrawCall();
     if (Draw.rotation == 0.f) {
         ShapeState();
         const SDL_FRect r{RealX(x), RealY(y), w * Draw.sx * Display.kx, h * Draw.sy * Display.ky};
@@ -245,6 +253,7 @@ void DrawRect(float x, float y, float w, float h) {
 
 void DrawLine(float x1, float y1, float x2, float y2) {
     if (!Display.renderer) return;
+    CountDrawCall();
     ShapeState();
     const SDL_FPoint a = Place(x1, y1, 0, 0), b = Place(x1, y1, x2 - x1, y2 - y1);
     SDL_RenderDrawLineF(Display.renderer, a.x, a.y, b.x, b.y);
@@ -252,12 +261,14 @@ void DrawLine(float x1, float y1, float x2, float y2) {
 
 void DrawPlot(float x, float y) {
     if (!Display.renderer) return;
+    CountDrawCall();
     ShapeState();
     SDL_RenderDrawPointF(Display.renderer, RealX(x), RealY(y));
 }
 
 void DrawOval(float x, float y, float w, float h) {
     if (!Display.renderer) return;
+    CountDrawCall();
     const SDL_Color c = InkColour();
     const float rx = w / 2, ry = h / 2;
     const float realR = std::max(std::fabs(rx * Draw.sx * Display.kx), std::fabs(ry * Draw.sy * Display.ky));
@@ -380,6 +391,7 @@ void DrawImage(int image, float x, float y, int frame) {
     Image& im = it->second;
     if (!im.texture && !MakeTexture(im)) return;
     if (frame < 0 || frame >= im.frames) frame = 0;
+    CountDrawCall();
     const SDL_Rect src{(frame % im.columns) * im.frameW, (frame / im.columns) * im.frameH, im.frameW, im.frameH};
     const float w = im.frameW * Draw.sx * Display.kx, h = im.frameH * Draw.sy * Display.ky;
     SDL_SetTextureColorMod(im.texture, Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b));
@@ -429,7 +441,9 @@ bool ReadPixels(std::vector<uint32_t>& argb, int& w, int& h) {
 
 bool SavePng(const std::string& path, const std::vector<uint32_t>& argb, int w, int h, int level) {
     if (w <= 0 || h <= 0 || argb.size() < size_t(w) * size_t(h)) return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
+    // Written beside the target, then renamed over it: never a torn file.
+    const std::string temp = path + ".part";
+    FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -456,6 +470,8 @@ bool SavePng(const std::string& path, const std::vector<uint32_t>& argb, int w, 
     }
     png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
     ok = std::fclose(f) == 0 && ok;
+    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) std::remove(temp.c_str());
     return ok;
 }
 

@@ -1,9 +1,13 @@
 // text.cpp — TrueType fonts and a bounded cache of rendered strings.
 //
+// A font is measured at its pixel size in virtual units (TextWidth and
+// TextHeight do not depend on the window) but its glyphs are rendered at
+// the window's real scale, so text stays sharp instead of being shrunk.
 // Each (font, string) pair is rendered once, in white, into a texture; a
 // draw then costs one textured quad tinted by the current colour. The
-// cache drops its least recently used entries beyond its cap. Font 0 is
-// the built-in font: the shipped main face at a fixed size.
+// cache drops its least recently used entries beyond a count and a byte
+// cap. Font 0 is the built-in font: the shipped main face at a fixed size.
+// Depends on SDL2_ttf (FreeType) and the SDL renderer of display.cpp.
 #include <SDL_ttf.h>
 
 #include <cmath>
@@ -16,23 +20,33 @@
 
 namespace plat {
 
+void CountDrawCall();  // display.cpp: one more primitive submitted
+
 namespace {
 struct Font {
-    TTF_Font* ttf = nullptr;
+    TTF_Font* ttf = nullptr;   // at the virtual pixel size: measuring
+    TTF_Font* real = nullptr;  // at the window's scale: rendering (may be ttf itself)
+    float realScale = 0.f;     // the virtual-to-real factor `real` was opened for
+    std::string path;
+    int size = 0;
     int height = 0;
 };
 std::map<int, Font> Fonts;
 int NextFont = 1;
 int BuiltinFont = 0;  // loaded lazily; -1 when none could be loaded
+const int BuiltinSize = 16;
 
 struct CachedText {
     SDL_Texture* texture = nullptr;
-    int w = 0, h = 0;
+    int w = 0, h = 0;        // texture size in real pixels
+    int virtualWidth = 0;    // TextWidth of the string
     std::list<std::string>::iterator age;
 };
-const size_t TextCacheCap = 1024;
+const size_t TextCacheCap = 1024;             // entries
+const size_t TextCacheByteCap = 48u << 20;    // texture bytes
 std::unordered_map<std::string, CachedText> TextCache;
 std::list<std::string> TextAges;  // most recently used at the front
+size_t TextCacheBytes = 0;
 
 bool TtfReady() {
     if (TTF_WasInit()) return true;
@@ -44,9 +58,11 @@ int Builtin() {
         BuiltinFont = -1;
         const std::string candidates[] = {ExeDir() + "Files/Common/SVBasicManual.ttf",
                                           ExeDir() + "Files/Common/November.ttf",
-                                          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"};
+                                          "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+                                          "/usr/share/fonts/truetype/liberation/LiberationSans-Regular.ttf",
+                                          "/usr/share/fonts/truetype/freefont/FreeSans.ttf"};
         for (const std::string& path : candidates)
-            if (int f = LoadFont(path, 16)) {
+            if (int f = LoadFont(path, BuiltinSize)) {
                 BuiltinFont = f;
                 break;
             }
@@ -54,14 +70,44 @@ int Builtin() {
     return BuiltinFont;
 }
 
-Font* CurrentFont() {
-    auto it = Fonts.find(Draw.font);
-    if (it == Fonts.end()) it = Fonts.find(Builtin());
+int CurrentFontHandle() {
+    if (Fonts.count(Draw.font)) return Draw.font;
+    return Builtin();
+}
+
+Font* FontOf(int handle) {
+    auto it = Fonts.find(handle);
     return it == Fonts.end() ? nullptr : &it->second;
 }
 
-std::string CacheKey(const std::string& text) {
-    std::string key = std::to_string(Draw.font);
+// Virtual-to-real factor of glyphs (the vertical one: fonts are sized by height).
+float GlyphScale() { return Display.ky > 0.f ? Display.ky : 1.f; }
+
+void CloseRealFont(Font& f) {
+    if (f.real && f.real != f.ttf) TTF_CloseFont(f.real);
+    f.real = nullptr;
+    f.realScale = 0.f;
+}
+
+// The font face at the window's scale, opened on first use for that scale.
+TTF_Font* RealFont(Font& f) {
+    const float k = GlyphScale();
+    if (f.real && f.realScale == k) return f.real;
+    CloseRealFont(f);
+    const int px = int(std::lround(float(f.size) * k));
+    if (px == f.size || px < 1) {
+        f.real = f.ttf;
+    } else {
+        f.real = TTF_OpenFont(f.path.c_str(), px);
+        if (f.real) TTF_SetFontHinting(f.real, TTF_HINTING_LIGHT);
+        else f.real = f.ttf;
+    }
+    f.realScale = k;
+    return f.real;
+}
+
+std::string CacheKey(int font, const std::string& text) {
+    std::string key = std::to_string(font);
     key += '\x01';
     key += text;
     return key;
@@ -69,20 +115,29 @@ std::string CacheKey(const std::string& text) {
 
 void DropText(std::unordered_map<std::string, CachedText>::iterator it) {
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    TextCacheBytes -= size_t(it->second.w) * size_t(it->second.h) * 4u;
     TextAges.erase(it->second.age);
     TextCache.erase(it);
 }
 
+int MeasureWidth(Font& f, const std::string& text) {
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(f.ttf, Latin1ToUtf8(text).c_str(), &w, &h) != 0) return 0;
+    return w;
+}
+
 CachedText* Rendered(const std::string& text) {
-    const std::string key = CacheKey(text);
+    const int handle = CurrentFontHandle();
+    const std::string key = CacheKey(handle, text);
     auto it = TextCache.find(key);
     if (it != TextCache.end()) {
         TextAges.splice(TextAges.begin(), TextAges, it->second.age);
         return &it->second;
     }
-    Font* f = CurrentFont();
+    Font* f = FontOf(handle);
     if (!f || text.empty() || !Display.renderer) return nullptr;
-    SDL_Surface* s = TTF_RenderUTF8_Blended(f->ttf, Latin1ToUtf8(text).c_str(), SDL_Color{255, 255, 255, 255});
+    TTF_Font* face = RealFont(*f);
+    SDL_Surface* s = TTF_RenderUTF8_Blended(face, Latin1ToUtf8(text).c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) return nullptr;
     CachedText c;
     c.texture = SDL_CreateTextureFromSurface(Display.renderer, s);
@@ -90,10 +145,20 @@ CachedText* Rendered(const std::string& text) {
     c.h = s->h;
     SDL_FreeSurface(s);
     if (!c.texture) return nullptr;
+    // Drawn from a smaller rendering when the real font could not be opened.
+    if (face == f->ttf && GlyphScale() != 1.f) {
+        c.w = int(std::lround(c.w * GlyphScale()));
+        c.h = int(std::lround(c.h * GlyphScale()));
+    }
+    c.virtualWidth = MeasureWidth(*f, text);
     SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
-    while (TextCache.size() >= TextCacheCap) DropText(TextCache.find(TextAges.back()));
+    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+    const size_t bytes = size_t(c.w) * size_t(c.h) * 4u;
+    while (!TextCache.empty() && (TextCache.size() >= TextCacheCap || TextCacheBytes + bytes > TextCacheByteCap))
+        DropText(TextCache.find(TextAges.back()));
     TextAges.push_front(key);
     c.age = TextAges.begin();
+    TextCacheBytes += bytes;
     return &(TextCache[key] = c);
 }
 }  // namespace
@@ -117,6 +182,7 @@ void FreeTextTextures() {
         if (c.texture) SDL_DestroyTexture(c.texture);
     TextCache.clear();
     TextAges.clear();
+    TextCacheBytes = 0;
 }
 
 int LoadFont(const std::string& path, int pixelSize) {
@@ -125,7 +191,12 @@ int LoadFont(const std::string& path, int pixelSize) {
     if (!t) return 0;
     TTF_SetFontHinting(t, TTF_HINTING_LIGHT);
     const int h = NextFont++;
-    Fonts[h] = {t, TTF_FontHeight(t)};
+    Font f;
+    f.ttf = t;
+    f.path = path;
+    f.size = pixelSize;
+    f.height = TTF_FontHeight(t);
+    Fonts[h] = f;
     return h;
 }
 
@@ -138,6 +209,7 @@ void FreeFont(int font) {
         auto here = c++;
         if (here->first.compare(0, prefix.size(), prefix) == 0) DropText(here);
     }
+    CloseRealFont(it->second);
     TTF_CloseFont(it->second.ttf);
     Fonts.erase(it);
     if (BuiltinFont == font) BuiltinFont = 0;
@@ -148,15 +220,16 @@ void SetFont(int font) { Draw.font = font; }
 int GetFont() { return Draw.font; }
 
 int TextWidth(const std::string& text) {
-    Font* f = CurrentFont();
-    if (!f || text.empty()) return 0;
-    int w = 0, h = 0;
-    if (TTF_SizeUTF8(f->ttf, Latin1ToUtf8(text).c_str(), &w, &h) != 0) return 0;
-    return w;
+    if (text.empty()) return 0;
+    const int handle = CurrentFontHandle();
+    auto cached = TextCache.find(CacheKey(handle, text));
+    if (cached != TextCache.end()) return cached->second.virtualWidth;
+    Font* f = FontOf(handle);
+    return f ? MeasureWidth(*f, text) : 0;
 }
 
 int TextHeight(const std::string&) {
-    Font* f = CurrentFont();
+    Font* f = FontOf(CurrentFontHandle());
     return f ? f->height : 0;
 }
 
@@ -166,18 +239,27 @@ void DrawText(float x, float y, const std::string& text) {
     if (!Display.renderer) return;
     CachedText* c = Rendered(text);
     if (!c) return;
-    const float w = c->w * Draw.sx * Display.kx, h = c->h * Draw.sy * Display.ky;
+    CountDrawCall();
+    const float w = std::fabs(float(c->w) * Draw.sx), h = std::fabs(float(c->h) * Draw.sy);
     const Uint8 a = Uint8(std::lround((Draw.alpha < 0 ? 0 : Draw.alpha > 1 ? 1 : Draw.alpha) * 255.f));
     SDL_SetTextureColorMod(c->texture, Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b));
     SDL_SetTextureAlphaMod(c->texture, a);
     SDL_SetTextureBlendMode(c->texture, SdlBlend(Draw.blend == BlendSolid ? BlendAlpha : Draw.blend));
-    const SDL_FRect dst{RealX(x), RealY(y), std::fabs(w), std::fabs(h)};
     if (Draw.rotation == 0.f) {
+        SDL_FRect dst{RealX(x), RealY(y), w, h};
+        if (Draw.sx == 1.f && Draw.sy == 1.f) {
+            // Unscaled text lands on whole pixels, one texel per pixel.
+            dst.x = std::floor(dst.x + 0.5f);
+            dst.y = std::floor(dst.y + 0.5f);
+        }
         SDL_RenderCopyF(Display.renderer, c->texture, nullptr, &dst);
     } else {
+        const SDL_FRect dst{RealX(x), RealY(y), w, h};
         const SDL_FPoint pivot{0, 0};
         SDL_RenderCopyExF(Display.renderer, c->texture, nullptr, &dst, Draw.rotation, &pivot, SDL_FLIP_NONE);
     }
 }
+
+int TextCacheBytesUsed() { return int(TextCacheBytes); }
 
 }  // namespace plat

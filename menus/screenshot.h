@@ -1,0 +1,14 @@
+// screenshot.h — F11: saving the picture as a PNG beside the game folder.
+//
+// Depends on the platform's pixel read-back and PNG writer, the log and
+// the on-screen messages.
+#pragma once
+
+#include <string>
+
+// Takes, saves and announces one screenshot (called by PresentFrame).
+void TakeScreenshot();
+// The text without the characters a file name must not hold (# ' , ` . \ / : | * ? ").
+std::string SafeFileName(const std::string& text);
+// The file name of a shot taken at a "%d %b %Y_%H:%M:%S" moment.
+std::string ScreenshotName(const std::string& dateAndTime);
