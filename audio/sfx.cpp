@@ -1,0 +1,36 @@
+// sfx.cpp — PlaySfx and the effect ring.
+//
+// Depends on the sound and channel tables (core/assets.h), the volume
+// settings (core/settings.h), ClampFloat (present/draw.h) and the platform
+// audio layer's channel operations.
+#include "audio/sfx.h"
+
+#include "core/assets.h"
+#include "core/settings.h"
+#include "platform/platform.h"
+#include "present/draw.h"
+
+int SfxRingPosition = 20;
+
+void PlaySfx(int n, double rate, double volume, double pan) {
+    if (Settings[Sound] <= 0) return;
+    if (n < 0 || n > 200 || SoundTable[n] == 0) return;  // numbers outside the table play nothing
+    ++SfxRingPosition;
+    if (SfxRingPosition >= 256) SfxRingPosition = 20;
+    volume = ClampFloat(volume, 0, 1);
+    rate = ClampFloat(rate, 0.25, 4);
+    pan = ClampFloat(pan, -1, 1);
+
+    int& slot = ChannelTable[SfxRingPosition];
+    if (slot != 0 && plat::ChannelPlaying(slot)) {
+        plat::StopChannel(slot);  // still sounding when the ring came round: cut off
+        slot = 0;
+    }
+    if (slot == 0) slot = plat::AllocChannel();
+    plat::CueSound(SoundTable[n], slot);
+    const int loudness = Settings[Master] * Settings[Sound];
+    plat::SetChannelVolume(slot, float(loudness / 100.0 / 100.0 * volume));
+    plat::SetChannelPan(slot, float(pan));
+    plat::SetChannelRate(slot, float(rate));
+    plat::ResumeChannel(slot);
+}

@@ -1,0 +1,12 @@
+// sfx.h — numbered sound effects played through a ring of channels.
+//
+// PlaySfx starts sound-table entry n (core/assets.h) on the next slot of
+// the effect ring (ChannelTable slots 20..255), so effects overlap and never
+// wait; loudness follows the Master and Sound settings (core/settings.h).
+#pragma once
+
+extern int SfxRingPosition;  // the ring slot used last; 20 at program start
+
+// Plays sound-table entry n at a rate (1 = as recorded, 2 = an octave up and
+// twice as fast), a volume 0..1 and a pan -1 (left) .. 1 (right).
+void PlaySfx(int n, double rate = 1, double volume = 1, double pan = 0);

@@ -1,0 +1,110 @@
+// startup_ms.cpp — time from process start to the presented loading frame.
+//
+// Runs the program's real StartUp (real clock, real display, real audio
+// device when there is one) in a clean temporary program folder and stops
+// it at the first Present, which is the loading frame; everything before
+// the engine test is inside. The time before main (exec, dynamic linking,
+// static set-up) is read from /proc at the granularity the kernel keeps.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "bench/bench.h"
+#include "core/log.h"
+#include "core/startup.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Milliseconds between the kernel starting this process and now (10 ms steps).
+double SinceProcessStartMs() {
+    std::ifstream statFile("/proc/self/stat"), uptimeFile("/proc/uptime");
+    std::string stat((std::istreambuf_iterator<char>(statFile)), std::istreambuf_iterator<char>());
+    double uptime = 0;
+    uptimeFile >> uptime;
+    const size_t close = stat.rfind(')');  // the command name may hold spaces
+    if (close == std::string::npos || uptime <= 0) return NAN;
+    std::istringstream rest(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && rest >> field; ++i) {
+        if (i == 22) return uptime * 1000.0 - std::stod(field) * 10.0;  // start time in 1/100 s
+    }
+    return NAN;
+}
+
+const double PreMainMs = SinceProcessStartMs();  // taken while statics are set up, before main
+
+struct LoadingFrameShown {};
+
+// A fresh program folder whose Files/ links to the repository's assets.
+std::string MakeProgramFolder() {
+    std::random_device rd;
+    const fs::path root = fs::temp_directory_path() / ("mrd-bench-startup-" + std::to_string(rd()));
+    for (const char* sub : {"Common", "275"}) {
+        const fs::path from = fs::path(MRD_SOURCE_DIR) / "Files" / sub;
+        fs::create_directories(root / "Files" / sub);
+        for (const auto& e : fs::directory_iterator(from))
+            if (e.is_regular_file() && e.path().filename() != "nuscores.dat" && e.path().filename() != "crash.dat")
+                fs::create_symlink(e.path(), root / "Files" / sub / e.path().filename());
+    }
+    return root.string() + "/";
+}
+
+// One start-up, stopped when the loading frame is presented; ms, or NaN.
+double OneStartUp(std::string& renderer) {
+    const std::string root = MakeProgramFolder();
+    const std::string cwd = fs::current_path().string();
+    plat::SetExeDir(root);
+    plat::Shutdown();  // SDL starts from scratch, as in a new process
+    plat::ScriptedInput stopper;
+    const uint64_t before = plat::PresentCount();
+    stopper.onPoll = [&](uint64_t frame, plat::InputState&) {
+        if (frame > before) throw LoadingFrameShown{};
+    };
+    plat::SetInputSource(&stopper);
+    double ms = NAN;
+    const auto t0 = std::chrono::steady_clock::now();
+    try {
+        StartUp();
+    } catch (const LoadingFrameShown&) {
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        renderer = plat::RendererName();
+    }
+    plat::SetInputSource(nullptr);
+    CloseDebugLog();
+    plat::Shutdown();
+    plat::SetExeDir("");
+    fs::current_path(cwd);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return ms;
+}
+
+}  // namespace
+
+MRD_FIGURE(startup_ms, "ms") {
+    std::string renderer;
+    const double first = OneStartUp(renderer);
+    if (std::isnan(first)) {
+        Note("start-up did not reach the loading frame (no display?)");
+        return NAN;
+    }
+    std::vector<double> again;
+    for (int i = 0; i < 4; ++i) again.push_back(OneStartUp(renderer));
+    std::sort(again.begin(), again.end());
+    const double premain = std::isnan(PreMainMs) ? 0 : PreMainMs;
+    char line[200];
+    std::snprintf(line, sizeof line, "before main %.0f ms (10 ms steps) + StartUp to the loading frame %.1f ms; renderer %s",
+                  premain, first, renderer.c_str());
+    Note(line);
+    std::snprintf(line, sizeof line, "StartUp again in the same process: median %.1f ms (best %.1f)", (again[1] + again[2]) / 2,
+                  again[0]);
+    Note(line);
+    return premain + first;
+}
