@@ -14,6 +14,8 @@
 #include "core/settings.h"
 #include "core/setup_file.h"
 #include "frontend/frontend.h"
+#include "game/objects.h"
+#include "input/controls.h"
 #include "platform/platform.h"
 #include "present/draw.h"
 #include "present/frame.h"
@@ -71,6 +73,7 @@ bool StartUp() {
         return false;
     }
     // 2.-12. Program-wide state and its defaults.
+    ClearGameLists();
     MessageList.clear();
     FloaterList.clear();
     BuildIdentity();
@@ -80,6 +83,7 @@ bool StartUp() {
     DefaultFrameState();
     LastPresentTime = plat::Millis();
     DefaultDrawState();
+    SurveyJoysticks();
     DefaultDisplayState();
     ClearAssetHandles();
     DefaultBindings();

@@ -1,6 +1,22 @@
 // play.h — one game, from the first level to the recorded score.
+//
+// PlayGame is the whole game; the steps it is made of are public so that a
+// frame can be run (and measured, and tested) on its own.
 #pragma once
+
+extern int GameEnd;   // 0 while playing, 1 after a time out, 99 after quitting
 
 // Plays one game on the chosen Difficulty; returns after name entry and
 // RecordScore.
 void PlayGame();
+// Starts a game: score 0, level 1 built, a full time bar.
+void BeginGame();
+// Runs one frame's simulation in the fixed order, drawing it when draw is
+// set (everything but presenting); may set GameEnd to 1.
+void GameTick(bool draw);
+// One whole frame: GameTick, then PresentFrame. Returns GameEnd.
+int GameFrame();
+// Draws "Game Over" over the last game image and presents it directly.
+void ShowGameOver();
+// After the end screen: the 1.5 s wait, name entry and the score record.
+void FinishGame();

@@ -1,0 +1,97 @@
+// level.cpp — the game state, level construction and the anchor blocks.
+//
+// A level is laid out from the program's random generator seeded with the
+// level number and the difficulty, so it is the same every time it is built.
+// Depends on core/random, core/display (virtual size), core/program
+// (Difficulty) and the platform's shapes.
+#include <algorithm>
+
+#include "core/display.h"
+#include "core/program.h"
+#include "core/random.h"
+#include "game/objects.h"
+#include "platform/platform.h"
+#include "present/draw.h"
+
+ObjectList<ck> AnchorList;
+ObjectList<ll> BubbleList;
+ObjectList<pe> RopeList;
+Character Dangleton;
+RopeSide RopeSides[2];
+int Level = 0;
+int TimeLeft = 0;
+int TimeMax = 0;
+int GameBadges = 0;
+int BubblesCounted = 0;
+int UntouchedCounted = 0;
+int UntouchedBefore = 0;
+std::function<void(int)> PopSoundHook;
+
+int FullTime(int d) { return (60 - 10 * d) * 60; }
+int LevelBonus(int d) { return 220 - 30 * d; }
+
+void ClearGameLists() {
+    AnchorList.clear();
+    BubbleList.clear();
+    RopeList.clear();
+    RopeSides[0] = RopeSides[1] = RopeSide();
+}
+
+// A tint made of 0, 50 and 100, one of each, in a random arrangement.
+static void DrawTint(ll& b) {
+    do {
+        b.r = Rand(0, 2) * 50;
+        b.g = Rand(0, 2) * 50;
+        b.b = Rand(0, 2) * 50;
+    } while (!((b.r > 0 || b.g > 0 || b.b > 0) && b.r != b.g && b.b != b.r && b.g != b.b &&
+               b.r + b.g + b.b < 200));
+}
+
+void SetUpLevel(int level) {
+    const int W = VirtualWidth, H = VirtualHeight;
+    AnchorList.clear();
+    SeedRnd(int64_t(level) + 3000 * int64_t(Difficulty));
+
+    const int cols = W / 32;
+    for (int row = 2; row <= H / 16 - 12; ++row) {
+        auto left = std::make_shared<ck>();
+        left->x = Rand(0, cols);
+        left->y = row;
+        AnchorList.push_back(left);
+        auto right = std::make_shared<ck>();
+        right->x = Rand(0, cols) + cols;
+        right->y = row;
+        AnchorList.push_back(right);
+    }
+
+    RopeList.clear();
+    BubbleList.clear();
+    for (int i = 0; i < 5; ++i) {
+        auto b = std::make_shared<ll>();
+        b->x = Rand(100, W - 100);
+        b->y = Rand(100, H - 200);
+        DrawTint(*b);
+        BubbleList.push_back(b);
+    }
+
+    Dangleton = Character();
+    Dangleton.x = W / 2;
+    Dangleton.y = H - 30;
+
+    RopeSides[0].attached = 0;
+    RopeSides[0].releaseFirst = 1;
+    RopeSides[1].releaseFirst = 1;
+
+    TimeLeft = std::min(TimeLeft + LevelBonus(Difficulty), TimeMax);
+}
+
+void DrawAnchors() {
+    for (const auto& a : AnchorList) {
+        const float cx = float(a->x * 16), cy = float(a->y * 16);
+        SetInk(0, 0, 0, 1);
+        plat::DrawRect(cx - 8, cy - 8, 16, 16);
+        if (a->t == 2) SetInk(255, 255, 0);
+        else SetInk(100, 100, 140);
+        plat::DrawRect(cx - 6, cy - 6, 12, 12);
+    }
+}

@@ -1,0 +1,93 @@
+// objects.h — the game's objects and their per-frame steps.
+//
+// Anchor blocks (ck), bubbles (ll) and ropes (pe) live in three lists of
+// shared records; the character, the two rope sides, the level counter and
+// the time bar are plain game state. The steps draw through present/draw and
+// the platform's shapes, read the rope controls through input/controls and
+// play pops through audio/sfx.
+#pragma once
+
+#include <functional>
+#include <list>
+#include <memory>
+
+// An anchor block on the 16-pixel grid.
+struct ck {
+    int x = 0;  // column; the block's centre is at pixel x * 16
+    int y = 0;  // row; centre at pixel y * 16
+    int t = 0;  // kind: 2 is drawn yellow, every other kind blue-grey
+};
+
+// A bubble.
+struct ll {
+    int x = 0, y = 0;        // centre, pixels
+    int got = 0;             // 0 untouched; from 1 on, the pop animation clock
+    int r = 0, g = 0, b = 0; // tint, each 0, 50 or 100
+};
+
+// A rope.
+struct pe {
+    double x = 0, y = 0;    // the tip
+    double tx = 0, ty = 0;  // tip movement per flight sub-step
+    double px = 0, py = 0;  // the base (follows the character until released)
+    int lock = 0;           // 1 once the tip has latched onto an anchor
+    int tiplong = 0;        // length counter of the rope
+    int midlong = 0;        // position counter of the knot
+    int Rel = 0;            // 1 once the player has let go
+};
+
+template <class T>
+using ObjectList = std::list<std::shared_ptr<T>>;
+
+extern ObjectList<ck> AnchorList;   // this level's anchors
+extern ObjectList<ll> BubbleList;   // this level's bubbles
+extern ObjectList<pe> RopeList;     // ropes in flight, held or falling
+
+// Mr Dangleton himself: position and velocity in pixels (per frame).
+struct Character {
+    double x = 0, y = 0;
+    double vx = 0, vy = 0;
+};
+extern Character Dangleton;
+
+// One rope side (0 left, 1 right): the rope last fired on it, whether it is
+// still held, and whether its controls must be let go before it fires again.
+struct RopeSide {
+    std::shared_ptr<pe> rope;
+    int attached = 0;
+    int releaseFirst = 0;
+};
+extern RopeSide RopeSides[2];
+
+extern int Level;             // level counter, 1 for the first (seeds the layout)
+extern int TimeLeft;          // frames left on the time bar
+extern int TimeMax;           // frames of a full bar
+extern int GameBadges;        // badges earned this game (this game awards none)
+extern int BubblesCounted;    // bubbles seen by the last bubble pass
+extern int UntouchedCounted;  // untouched bubbles seen by the last bubble pass
+extern int UntouchedBefore;   // the pass before that (K: picks the pop sound)
+
+// Told the effect number of every pop (tests listen here); may be empty.
+extern std::function<void(int effect)> PopSoundHook;
+
+// Frames of a full bar on difficulty d.
+int FullTime(int d);
+// Frames added for clearing a level on difficulty d.
+int LevelBonus(int d);
+
+// Empties the three object lists and forgets the rope sides.
+void ClearGameLists();
+// Builds level `level` for the current Difficulty and resets the character,
+// the ropes and the time bonus.
+void SetUpLevel(int level);
+// Draws every anchor block.
+void DrawAnchors();
+// Moves the character one frame (clamp, move, friction, gravity, floor,
+// walls) and draws it when draw is set.
+void CharacterStep(bool draw);
+// Releases and fires the ropes from the left and right controls of player 1.
+void RopeControls();
+// Counts, draws, pops and retires the bubbles; draws only when draw is set.
+void BubblePass(bool draw);
+// Moves, pulls with and retires every rope; draws only when draw is set.
+void RopePass(bool draw);
