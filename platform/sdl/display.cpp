@@ -6,6 +6,7 @@
 // and can be read back. Virtual coordinates are scaled here, per vertex.
 #include <png.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <vector>
@@ -21,6 +22,7 @@ DrawStateData Draw;
 static const std::vector<DisplayMode>* FakeModes = nullptr;
 static uint64_t Presents = 0;
 static uint64_t DrawCallCount = 0;
+static bool SoftwareRenderer = false;  // SDL's software rasteriser is drawing
 
 void CountDrawCall() { ++DrawCallCount; }
 uint64_t DrawCalls() { return DrawCallCount; }
@@ -97,6 +99,8 @@ bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
     }
     Display.window = w;
     Display.renderer = r;
+    SDL_RendererInfo info;
+    SoftwareRenderer = SDL_GetRendererInfo(r, &info) == 0 && SDL_strcmp(info.name, "software") == 0;
     Display.vsync = false;
     SDL_GetRendererOutputSize(r, &Display.outW, &Display.outH);
     if (Display.outW <= 0 || Display.outH <= 0) {
@@ -228,9 +232,79 @@ static SDL_FPoint Place(float ox, float oy, float lx, float ly) {
 
 static SDL_Color InkColour() { return {Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b), AlphaByte()}; }
 
+// Blend mode for a shape: an opaque alpha-blended shape writes exactly what a
+// solid one does, and the solid path is much cheaper on the software rasteriser.
+static SDL_BlendMode ShapeBlend() {
+    if (Draw.blend == BlendAlpha && AlphaByte() == 255) return SDL_BLENDMODE_NONE;
+    return SdlBlend(Draw.blend);
+}
+
 static void ShapeState() {
-    SDL_SetRenderDrawBlendMode(Display.renderer, SdlBlend(Draw.blend));
+    SDL_SetRenderDrawBlendMode(Display.renderer, ShapeBlend());
     SDL_SetRenderDrawColor(Display.renderer, Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b), AlphaByte());
+}
+
+// Clips a polygon to one side of an axis-aligned line (axis 0: x, 1: y).
+static void ClipAxis(std::vector<SDL_FPoint>& poly, int axis, float bound, bool keepBelow) {
+    std::vector<SDL_FPoint> out;
+    out.reserve(poly.size() + 2);
+    auto coord = [axis](const SDL_FPoint& p) { return axis == 0 ? p.x : p.y; };
+    auto inside = [&](const SDL_FPoint& p) { return keepBelow ? coord(p) <= bound : coord(p) >= bound; };
+    for (size_t i = 0; i < poly.size(); ++i) {
+        const SDL_FPoint& a = poly[i];
+        const SDL_FPoint& b = poly[(i + 1) % poly.size()];
+        const bool ina = inside(a), inb = inside(b);
+        if (ina) out.push_back(a);
+        if (ina != inb) {
+            const float t = (bound - coord(a)) / (coord(b) - coord(a));
+            out.push_back({a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+        }
+    }
+    poly.swap(out);
+}
+
+static void AddFan(const std::vector<SDL_FPoint>& poly, SDL_Color c, std::vector<SDL_Vertex>& v, std::vector<int>& idx) {
+    if (poly.size() < 3) return;
+    const int base = int(v.size());
+    for (const SDL_FPoint& p : poly) v.push_back({p, c, {0, 0}});
+    for (int i = 1; i + 1 < int(poly.size()); ++i) {
+        idx.push_back(base);
+        idx.push_back(base + i);
+        idx.push_back(base + i + 1);
+    }
+}
+
+// Fills a convex polygon given in real pixels with the current blend. The
+// software rasteriser walks each triangle's bounding box, so there a long
+// diagonal shape is cut into horizontal slabs clipped to the window first.
+static void FillConvex(std::vector<SDL_FPoint> poly) {
+    const SDL_Color c = InkColour();
+    std::vector<SDL_Vertex> v;
+    std::vector<int> idx;
+    if (SoftwareRenderer) {
+        ClipAxis(poly, 0, 0.f, false);
+        ClipAxis(poly, 0, float(Display.outW), true);
+        if (poly.size() < 3) return;
+        float top = poly[0].y, bottom = poly[0].y;
+        for (const SDL_FPoint& p : poly) {
+            top = std::min(top, p.y);
+            bottom = std::max(bottom, p.y);
+        }
+        top = std::max(top, 0.f);
+        bottom = std::min(bottom, float(Display.outH));
+        const float slab = 16.f;
+        for (float y0 = std::floor(top / slab) * slab; y0 < bottom; y0 += slab) {
+            std::vector<SDL_FPoint> piece = poly;
+            ClipAxis(piece, 1, y0, false);
+            ClipAxis(piece, 1, y0 + slab, true);
+            AddFan(piece, c, v, idx);
+        }
+    } else {
+        AddFan(poly, c, v, idx);
+    }
+    if (idx.empty()) return;
+    SDL_SetRenderDrawBlendMode(Display.renderer, ShapeBlend());
+    SDL_RenderGeometry(Display.renderer, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
 }
 
 void DrawRect(float x, float y, float w, float h) {
@@ -242,13 +316,10 @@ void DrawRect(float x, float y, float w, float h) {
         SDL_RenderFillRectF(Display.renderer, &r);
         return;
     }
-    const SDL_Color c = InkColour();
-    SDL_Vertex v[4];
     const float lx[4] = {0, w, w, 0}, ly[4] = {0, 0, h, h};
-    for (int i = 0; i < 4; ++i) v[i] = {Place(x, y, lx[i], ly[i]), c, {0, 0}};
-    const int idx[6] = {0, 1, 2, 0, 2, 3};
-    SDL_SetRenderDrawBlendMode(Display.renderer, SdlBlend(Draw.blend));
-    SDL_RenderGeometry(Display.renderer, nullptr, v, 4, idx, 6);
+    std::vector<SDL_FPoint> quad(4);
+    for (int i = 0; i < 4; ++i) quad[size_t(i)] = Place(x, y, lx[i], ly[i]);
+    FillConvex(std::move(quad));
 }
 
 void DrawLine(float x1, float y1, float x2, float y2) {
@@ -269,22 +340,15 @@ void DrawPlot(float x, float y) {
 void DrawOval(float x, float y, float w, float h) {
     if (!Display.renderer) return;
     CountDrawCall();
-    const SDL_Color c = InkColour();
     const float rx = w / 2, ry = h / 2;
     const float realR = std::max(std::fabs(rx * Draw.sx * Display.kx), std::fabs(ry * Draw.sy * Display.ky));
     const int segs = std::max(12, std::min(96, int(realR * 1.5f)));
-    std::vector<SDL_Vertex> v(size_t(segs) + 1);
-    std::vector<int> idx(size_t(segs) * 3);
-    v[0] = {Place(x, y, rx, ry), c, {0, 0}};
+    std::vector<SDL_FPoint> rim(static_cast<size_t>(segs));
     for (int i = 0; i < segs; ++i) {
         const float a = float(i) * float(2 * M_PI) / float(segs);
-        v[size_t(i) + 1] = {Place(x, y, rx + rx * std::cos(a), ry + ry * std::sin(a)), c, {0, 0}};
-        idx[size_t(i) * 3] = 0;
-        idx[size_t(i) * 3 + 1] = i + 1;
-        idx[size_t(i) * 3 + 2] = (i + 1) % segs + 1;
+        rim[size_t(i)] = Place(x, y, rx + rx * std::cos(a), ry + ry * std::sin(a));
     }
-    SDL_SetRenderDrawBlendMode(Display.renderer, SdlBlend(Draw.blend));
-    SDL_RenderGeometry(Display.renderer, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+    FillConvex(std::move(rim));
 }
 
 // ------------------------------------------------------------------ images

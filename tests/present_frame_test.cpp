@@ -1,0 +1,281 @@
+// PresentFrame: the frame-rate average, pacing on the virtual clock, the
+// slow-system mode, the hot keys, the overlay, the pointer, the pause menu
+// it opens and the ways out of the program.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "core/assets.h"
+#include "core/display.h"
+#include "core/identity.h"
+#include "core/program.h"
+#include "core/random.h"
+#include "core/settings.h"
+#include "platform/platform.h"
+#include "present/draw.h"
+#include "present/frame.h"
+#include "present/messages.h"
+#include "tests/harness.h"
+
+namespace {
+
+struct FrameTest : ::testing::Test {
+    TempProgramDir dir;
+    VirtualMachine vm;
+    void SetUp() override {
+        ASSERT_TRUE(plat::Init());
+        BuildIdentity();
+        DefaultProgramValues();
+        DefaultDrawState();
+        DefaultFrameState();
+        DefaultDisplayState();
+        DefaultSettings();
+        DefaultBindings();
+        ClearAssetHandles();
+        MessageList.clear();
+        FloaterList.clear();
+        ASSERT_TRUE(plat::OpenDisplay(800, 600, 0, 60, 2));
+        plat::SetVirtualResolution(1280, 960);
+        IconStrip = plat::LoadImage(dir.files + "Common/icons.png", 16, 16, 64, plat::ImageMasked | plat::ImageFiltered);
+        ASSERT_EQ(chdir((dir.files + "275").c_str()), 0);
+        LastPresentTime = vm.clock.now;
+        BeginFrame(1);
+    }
+    void TearDown() override { plat::Shutdown(); }
+
+    bool AnyLit(int x0, int y0, int x1, int y1) {
+        std::vector<uint32_t> px;
+        int w, h;
+        if (!plat::ReadPixels(px, w, h)) return false;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x)
+                if (px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu) return true;
+        return false;
+    }
+    int PngFilesInFiles() {
+        int n = 0;
+        if (DIR* d = opendir(dir.files.c_str())) {
+            while (dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) ++n;
+            }
+            closedir(d);
+        }
+        return n;
+    }
+    // Runs the scripted callback on every input poll (frame = presents so far).
+    void OnPoll(std::function<void(uint64_t, plat::InputState&)> f) { vm.input.onPoll = std::move(f); }
+};
+
+}  // namespace
+
+TEST(FrameRate, RunningAverageInIntegers) {
+    struct Case { int fps, frameTime, want; };
+    const Case cases[] = {{60, 16, 60}, {60, 15, 62}, {60, 33, 50}, {0, 15, 22}, {30, 1000, 20}, {60, 0, 373}};
+    for (const Case& c : cases) EXPECT_EQ(NextFps(c.fps, c.frameTime), c.want) << c.fps << " " << c.frameTime;
+}
+
+// The wait always sleeps at least once and ends 15 whole milliseconds (> 14.67)
+// after the last presentation; the clock's wrap-around does not stall it.
+TEST_F(FrameTest, PacingOnTheVirtualClock) {
+    struct Case { uint32_t last, elapsed, endsAt; uint64_t sleeps; };
+    const Case cases[] = {
+        {5000, 0, 15, 15}, {5000, 14, 15, 1}, {5000, 40, 41, 1}, {0xFFFFFFF8u, 0, 15, 15}, {1, 3, 15, 12},
+    };
+    for (const Case& c : cases) {
+        LastPresentTime = c.last;
+        vm.clock.now = c.last + c.elapsed;
+        const uint64_t sleeps = vm.clock.sleeps;
+        PresentFrame(0, 0, 0);
+        EXPECT_EQ(uint32_t(vm.clock.now - c.last), c.endsAt) << c.last << "+" << c.elapsed;
+        EXPECT_EQ(vm.clock.sleeps - sleeps, c.sleeps);
+        EXPECT_EQ(LastPresentTime, vm.clock.now);
+        EXPECT_EQ(FrameTime, int(c.endsAt));
+    }
+}
+
+TEST_F(FrameTest, FpsFollowsThePacedFrames) {
+    Fps = 60;
+    PresentFrame();
+    EXPECT_EQ(Fps, (1000 / 15 + 120) / 3);
+    EXPECT_EQ(FpsShown, Fps);
+    for (int i = 0; i < 50; ++i) PresentFrame();
+    EXPECT_EQ(Fps, 66) << "15 ms frames settle at 1000 / 15";
+}
+
+TEST_F(FrameTest, SlowSystemPresentsEverySecondFrame) {
+    Settings[ESS] = 1;
+    std::vector<int> presented;
+    for (int i = 0; i < 4; ++i) {
+        const uint64_t before = plat::PresentCount();
+        const int parity = FrameParity;
+        PresentFrame();
+        presented.push_back(int(plat::PresentCount() - before));
+        EXPECT_EQ(FrameParity, 1 - parity);
+    }
+    EXPECT_EQ(presented, (std::vector<int>{1, 0, 1, 0}));
+    Settings[ESS] = 0;
+    const uint64_t before = plat::PresentCount();
+    PresentFrame();
+    PresentFrame();
+    EXPECT_EQ(plat::PresentCount() - before, 2u);
+}
+
+TEST_F(FrameTest, F11WaitsForAShownFrameWhileTabAndF12ActAtOnce) {
+    Settings[ESS] = 1;
+    FrameParity = 1;  // this frame will not be shown
+    plat::Input().Press(122);
+    plat::Input().Press(9);
+    plat::Input().Press(123);
+    PresentFrame();
+    EXPECT_EQ(SettingsOpen, 1);
+    EXPECT_EQ(ShowOverlay, 1);
+    EXPECT_TRUE(dir.Exists("Setup.ini")) << "Tab stores the settings";
+    EXPECT_EQ(PngFilesInFiles(), 0);
+    PresentFrame();
+    EXPECT_EQ(PngFilesInFiles(), 1) << "the shot is taken on the next shown frame";
+    ASSERT_FALSE(MessageList.empty());
+    EXPECT_EQ(MessageList.back()->txt, "Saved Screenshot");
+    EXPECT_EQ(plat::CurrentDir(), dir.files + "275/");
+    plat::Input().Release(9);
+    plat::Input().Press(9);
+    PresentFrame();
+    EXPECT_EQ(SettingsOpen, 0);
+}
+
+TEST_F(FrameTest, OverlayToggledByF12) {
+    plat::Input().Press(123);
+    PresentFrame();
+    EXPECT_EQ(ShowOverlay, 1);
+    EXPECT_TRUE(AnyLit(0, 0, 60, 120)) << "the frame-rate and figure lines";
+    plat::Input().Release(123);
+    plat::Input().Press(123);
+    BeginFrame(1);
+    PresentFrame();
+    EXPECT_EQ(ShowOverlay, 0);
+    EXPECT_FALSE(AnyLit(0, 0, 60, 120));
+}
+
+TEST_F(FrameTest, PointerSampledOncePerFrameAndIconShownWhenAsked) {
+    struct Case { int showPointer, settingsOpen; bool icon; };
+    const Case cases[] = {{1, 0, true}, {0, 1, true}, {0, 0, false}};
+    for (const Case& c : cases) {
+        BeginFrame(1);
+        SettingsOpen = c.settingsOpen;
+        PointerX = PointerY = 400;
+        plat::Input().pointerX = 100.9f;
+        plat::Input().pointerY = 200.5f;
+        plat::Input().PressMouse(1);
+        PresentFrame(0, 0, c.showPointer);
+        // The icon, centred 12 units past the pointer at scale 1.5, covers 400..424.
+        EXPECT_EQ(AnyLit(250, 250, 266, 266), c.icon) << c.showPointer << c.settingsOpen;
+        EXPECT_FALSE(AnyLit(230, 230, 248, 248));
+        EXPECT_EQ(PrevPointerX, 400);
+        EXPECT_EQ(PointerX, 100);
+        EXPECT_EQ(PointerY, 200);
+        EXPECT_EQ(ClickLeft, 1);
+        plat::Input().ReleaseMouse(1);
+        PresentFrame();
+        EXPECT_EQ(ClickLeft, 0);
+        EXPECT_EQ(PrevPointerX, 100);
+    }
+}
+
+TEST_F(FrameTest, EscapeInTheMenusDoesNotPause) {
+    InGame = 0;
+    plat::Input().Press(27);
+    const uint64_t before = plat::PresentCount();
+    EXPECT_EQ(PresentFrame(), 0);
+    EXPECT_EQ(InGame, 0);
+    EXPECT_EQ(plat::PresentCount() - before, 1u);
+}
+
+// Scripts for the pause menu, in frames after the one that opened it. The
+// first Escape is let go as soon as the menu waits for it.
+struct PauseScript {
+    const char* what;
+    std::vector<std::pair<int, int>> presses, releases;  // (frame, key)
+    bool holdSpaceAtStart;
+    int result;
+    int atLeastFrames;
+};
+
+TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
+    const PauseScript scripts[] = {
+        {"down then fire quits", {{3, 40}, {7, 32}}, {{5, 40}}, false, 99, 7},
+        {"up wraps to Quit once, Escape quits", {{2, 38}, {9, 27}}, {{7, 38}}, false, 99, 9},
+        {"Escape on Continue continues", {{4, 27}}, {}, false, 1, 4},
+        {"up then down comes back to Continue", {{2, 38}, {5, 40}, {8, 90}}, {{3, 38}, {6, 40}}, false, 1, 8},
+        {"fire held at opening must be pressed again", {{8, 32}}, {{5, 32}}, true, 1, 8},
+    };
+    for (const PauseScript& s : scripts) {
+        plat::FlushInput();
+        InGame = 1;
+        if (s.holdSpaceAtStart) plat::Input().Press(32);
+        plat::Input().Press(27);
+        const uint64_t start = plat::PresentCount();
+        bool firstEscapeLetGo = false;
+        uint32_t seedClock = 0;
+        std::vector<bool> pressed(s.presses.size()), released(s.releases.size());
+        OnPoll([&](uint64_t frame, plat::InputState& in) {
+            const int at = int(frame - start);
+            if (!firstEscapeLetGo && InGame == 2 && in.keyHeld[27]) {
+                in.Release(27);
+                firstEscapeLetGo = true;
+                return;
+            }
+            // An Escape pressed inside the menu is let go on the poll after it closed.
+            if (in.keyHeld[27]) {
+                in.Release(27);
+                return;
+            }
+            if (InGame == 2) seedClock = vm.clock.now;
+            for (size_t i = 0; i < s.releases.size(); ++i)
+                if (!released[i] && at >= s.releases[i].first) in.Release(s.releases[i].second), released[i] = true;
+            for (size_t i = 0; i < s.presses.size(); ++i)
+                if (!pressed[i] && at >= s.presses[i].first) in.Press(s.presses[i].second), pressed[i] = true;
+        });
+        const int result = PresentFrame();
+        vm.input.onPoll = nullptr;
+        EXPECT_EQ(result, s.result) << s.what;
+        EXPECT_EQ(InGame, 1) << s.what;
+        EXPECT_GE(int(plat::PresentCount() - start), s.atLeastFrames) << s.what;
+        // The drift's fixed seed is not left behind: the generator was seeded from the clock.
+        const int next = Rand(1, 1000000000);
+        SeedRnd(seedClock);
+        EXPECT_EQ(Rand(1, 1000000000), next) << s.what;
+    }
+}
+
+TEST_F(FrameTest, AltF4InsideThePauseMenuLeavesThroughFarewell) {
+    InGame = 1;
+    plat::Input().Press(27);
+    const uint64_t start = plat::PresentCount();
+    OnPoll([&](uint64_t frame, plat::InputState& in) {
+        if (InGame == 2 && frame == start) in.Release(27);
+        if (frame >= start + 3) {
+            in.Press(164);
+            in.Press(115);
+        }
+    });
+    try {
+        PresentFrame();
+        ADD_FAILURE() << "PresentFrame returned";
+    } catch (const ProgramExit& e) {
+        EXPECT_EQ(e.code, 0);
+    }
+    EXPECT_TRUE(dir.Exists("Setup.ini"));
+}
+
+TEST_F(FrameTest, CloseRequestLeavesThroughFarewell) {
+    plat::Input().closeRequested = true;
+    int polls = 0;
+    OnPoll([&](uint64_t, plat::InputState& in) {
+        if (++polls > 20) in.Press(32);  // the farewell screen waits for a key
+    });
+    EXPECT_THROW(PresentFrame(), ProgramExit);
+    EXPECT_TRUE(dir.Exists("Setup.ini"));
+}
