@@ -37,6 +37,7 @@ struct FrameTest : ::testing::Test {
         ClearAssetHandles();
         MessageList.clear();
         FloaterList.clear();
+        plat::FlushInput();
         ASSERT_TRUE(plat::OpenDisplay(800, 600, 0, 60, 2));
         plat::SetVirtualResolution(1280, 960);
         IconStrip = plat::LoadImage(dir.files + "Common/icons.png", 16, 16, 64, plat::ImageMasked | plat::ImageFiltered);
@@ -103,7 +104,7 @@ TEST_F(FrameTest, FpsFollowsThePacedFrames) {
     EXPECT_EQ(Fps, (1000 / 15 + 120) / 3);
     EXPECT_EQ(FpsShown, Fps);
     for (int i = 0; i < 50; ++i) PresentFrame();
-    EXPECT_EQ(Fps, 66) << "15 ms frames settle at 1000 / 15";
+    EXPECT_EQ(Fps, 64) << "15 ms frames: the truncating average stops below 1000 / 15";
 }
 
 TEST_F(FrameTest, SlowSystemPresentsEverySecondFrame) {

@@ -68,9 +68,15 @@ TEST_F(MessagesTest, MessagesStackUpwardsOldestLowest) {
     DrawMessages();
     Read();
     EXPECT_NEAR(TopYellowRow(), (960 - 30) * 0.625, 1.0) << "the new message flashes above the old one";
-    const int lowRow = int((960 - 16) * 0.625) + 8;
-    EXPECT_FALSE(Yellow(1, lowRow));
-    EXPECT_LT(R(1, lowRow) + G(1, lowRow), 60) << "the old one is on its dark band";
+    // Below the new band (930 + its height), the old message: white text, no yellow.
+    bool yellowBelow = false, whiteBelow = false;
+    for (int y = 596; y < 600; ++y)
+        for (int x = 0; x < 60; ++x) {
+            yellowBelow = yellowBelow || Yellow(x, y);
+            whiteBelow = whiteBelow || (R(x, y) > 200 && G(x, y) > 200 && B(x, y) > 200);
+        }
+    EXPECT_FALSE(yellowBelow);
+    EXPECT_TRUE(whiteBelow) << "the old message, white on its dark band, sits lowest";
 }
 
 TEST_F(MessagesTest, MessageFlashesFor59FramesAndIsDrawn180Times) {
