@@ -1,0 +1,113 @@
+// game_frame_ms — one whole game frame with drawing and presenting.
+//
+// Starts the program for real (default Setup: an 800 x 600 window on the
+// default renderer) in a temporary program folder, then plays Easy games
+// with a swinging player (bench/swinging_player.h) and times GameFrame:
+// the fade, anchors, character, ropes, bubbles, time bar, score and
+// PresentFrame. The pacing sleeps run on a virtual clock, so only the work
+// of the frame is measured.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+#include "bench/bench.h"
+#include "bench/swinging_player.h"
+#include "core/display.h"
+#include "core/log.h"
+#include "core/program.h"
+#include "core/startup.h"
+#include "game/objects.h"
+#include "game/play.h"
+#include "platform/platform.h"
+#include "present/frame.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh program folder whose Files/ links to the repository's assets.
+std::string GameProgramFolder() {
+    std::random_device rd;
+    const fs::path root = fs::temp_directory_path() / ("mrd-bench-game-" + std::to_string(rd()));
+    for (const char* sub : {"Common", "275"}) {
+        const fs::path from = fs::path(MRD_SOURCE_DIR) / "Files" / sub;
+        fs::create_directories(root / "Files" / sub);
+        for (const auto& e : fs::directory_iterator(from))
+            if (e.is_regular_file() && e.path().filename() != "nuscores.dat" && e.path().filename() != "crash.dat")
+                fs::create_symlink(e.path(), root / "Files" / sub / e.path().filename());
+    }
+    return root.string() + "/";
+}
+
+}  // namespace
+
+MRD_FIGURE(game_frame_ms, "ms") {
+    const std::string root = GameProgramFolder();
+    const std::string cwd = fs::current_path().string();
+    plat::SetExeDir(root);
+    plat::VirtualClock clock;
+    plat::ScriptedInput input;
+    plat::FakeJoysticks noJoysticks;
+    SwingingPlayer player;
+    uint64_t decided = ~uint64_t(0);
+    input.onPoll = [&](uint64_t frame, plat::InputState& in) {
+        if (InGame == 1 && frame != decided) player.Decide(in), decided = frame;
+    };
+    plat::SetClock(&clock);
+    plat::SetInputSource(&input);
+    plat::SetJoystickSource(&noJoysticks);
+
+    double result = NAN;
+    if (!StartUp()) {
+        Note("start-up failed (no display?)");
+    } else {
+        Difficulty = 0;
+        InGame = 1;
+        BeginGame();
+        std::vector<double> ms;
+        double drawing = 0;
+        int games = 1;
+        for (int i = 0; i < 60 + 1200; ++i) {
+            // GameFrame, in its two halves: the game's drawing, then PresentFrame.
+            const auto t0 = std::chrono::steady_clock::now();
+            GameTick(true);
+            const auto t1 = std::chrono::steady_clock::now();
+            if (PresentFrame(0, 0, MouseDriven) == 99) GameEnd = 99;
+            if (i >= 60) {
+                ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+                drawing += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            }
+            if (GameEnd != 0) {
+                BeginGame();
+                ++games;
+            }
+        }
+        double sum = 0;
+        for (double v : ms) sum += v;
+        result = sum / double(ms.size());
+        std::sort(ms.begin(), ms.end());
+        char line[200];
+        std::snprintf(line, sizeof line, "%dx%d window, renderer %s; median %.3f ms, 95th percentile %.3f ms over %zu frames",
+                      plat::OutputWidth(), plat::OutputHeight(), plat::RendererName().c_str(), ms[ms.size() / 2],
+                      ms[ms.size() * 95 / 100], ms.size());
+        Note(line);
+        std::snprintf(line, sizeof line, "of which the game's own drawing %.3f ms, PresentFrame %.3f ms; score %d, level %d at the end",
+                      drawing / double(ms.size()), result - drawing / double(ms.size()), GameScore, Level);
+        Note(line);
+        InGame = 0;
+    }
+    CloseDebugLog();
+    plat::Shutdown();
+    plat::SetInputSource(nullptr);
+    plat::SetJoystickSource(nullptr);
+    plat::SetClock(nullptr);
+    plat::SetExeDir("");
+    fs::current_path(cwd);
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    return result;
+}
