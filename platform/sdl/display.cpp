@@ -503,36 +503,47 @@ bool ReadPixels(std::vector<uint32_t>& argb, int& w, int& h) {
     return SDL_RenderReadPixels(Display.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, argb.data(), w * 4) == 0;
 }
 
+// Encodes the pixels into an open file; libpng reports errors by longjmp.
+static bool WritePngStream(FILE* f, const std::vector<uint32_t>& argb, int w, int h, int level) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    if (!png) return false;
+    png_infop info = png_create_info_struct(png);
+    if (!info) {
+        png_destroy_write_struct(&png, nullptr);
+        return false;
+    }
+    std::vector<png_byte> row(size_t(w) * 4);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_compression_level(png, level);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const uint32_t p = argb[size_t(y) * size_t(w) + size_t(x)];
+            row[size_t(x) * 4 + 0] = png_byte(p >> 16);
+            row[size_t(x) * 4 + 1] = png_byte(p >> 8);
+            row[size_t(x) * 4 + 2] = png_byte(p);
+            row[size_t(x) * 4 + 3] = png_byte(p >> 24);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
+
 bool SavePng(const std::string& path, const std::vector<uint32_t>& argb, int w, int h, int level) {
     if (w <= 0 || h <= 0 || argb.size() < size_t(w) * size_t(h)) return false;
     // Written beside the target, then renamed over it: never a torn file.
     const std::string temp = path + ".part";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    std::vector<png_byte> row(size_t(w) * 4);
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png))) ok = false;
-    else if (ok) {
-        png_init_io(png, f);
-        png_set_compression_level(png, level);
-        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < h; ++y) {
-            for (int x = 0; x < w; ++x) {
-                const uint32_t p = argb[size_t(y) * size_t(w) + size_t(x)];
-                row[size_t(x) * 4 + 0] = png_byte(p >> 16);
-                row[size_t(x) * 4 + 1] = png_byte(p >> 8);
-                row[size_t(x) * 4 + 2] = png_byte(p);
-                row[size_t(x) * 4 + 3] = png_byte(p >> 24);
-            }
-            png_write_row(png, row.data());
-        }
-        png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(png ? &png : nullptr, info ? &info : nullptr);
+    bool ok = WritePngStream(f, argb, w, h, level);
     ok = std::fclose(f) == 0 && ok;
     if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) std::remove(temp.c_str());

@@ -1,0 +1,69 @@
+// title_frame_ms — the pause menu's load: 180 rotated, scaled, translucent
+// copies of the window title a frame, presented unpaced.
+//
+// Real window at 800 x 600 on the default renderer, 1280 x 960 virtual
+// screen, the title in the display face at the pause menu's size.
+// Depends on present/draw.h, core/random.h and the platform renderer.
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "bench/bench.h"
+#include "core/assets.h"
+#include "core/display.h"
+#include "core/identity.h"
+#include "core/random.h"
+#include "platform/platform.h"
+#include "present/draw.h"
+
+static bool OpenTitleWindow() {
+    if (plat::DisplayOpen()) return true;
+    if (!plat::Init() || !plat::OpenDisplay(800, 600, 0, 60, 0)) return false;
+    ScreenWidth = 800;
+    ScreenHeight = 600;
+    VirtualWidth = 1280;
+    VirtualHeight = 960;
+    plat::SetVirtualResolution(VirtualWidth, VirtualHeight);
+    return true;
+}
+
+static void DrawTitleDrift(double clock, double turn) {
+    BeginFrame(1);
+    ResetDrawState();
+    DrawScale(1.5 + 0.5 * std::sin(clock * M_PI / 180), 1.5 + 0.5 * std::sin(1.3 * clock * M_PI / 180));
+    UseFontHandle(ExtraFonts[7]);
+    SeedRnd(37171650);
+    for (int i = 1; i <= 180; ++i) {
+        DrawRotation(turn + 2.0 * i);
+        const int b = Rand(1, 5) * 50, g = Rand(1, 5) * 50, r = Rand(1, 5) * 50;
+        SetInk(r, g, b, 0.4);
+        const int y = Rand(0, VirtualHeight);
+        const int x = Rand(0, VirtualWidth);
+        PrintAt(x, y, WindowTitle, 1, 1);
+    }
+    ResetDrawState();
+}
+
+MRD_FIGURE(title_frame_ms, "ms") {
+    if (!OpenTitleWindow()) {
+        Note("no window could be opened");
+        return -1;
+    }
+    BuildIdentity();
+    if (!ExtraFonts[7]) ExtraFonts[7] = plat::LoadFont(std::string(MRD_SOURCE_DIR) + "/Files/Common/Blue Highway.ttf", 38);
+    double clock = 0, turn = 0;
+    for (int i = 0; i < 30; ++i) {
+        DrawTitleDrift(clock += 0.4, turn += 0.1);
+        plat::Present(false);
+    }
+    const int frames = 300;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < frames; ++i) {
+        DrawTitleDrift(clock += 0.4, turn += 0.1);
+        plat::Present(false);
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+    Note("renderer " + plat::RendererName() + "; \"" + WindowTitle + "\" x 180 at scale 1..2, opacity 0.4; goal <= 4 ms");
+    return ms;
+}
