@@ -16,8 +16,7 @@
 // A bubble pops when the character comes closer than this.
 static const double PopReach = 80;
 
-// Draws one bubble: swelling, inverted and fading once popped.
-static void DrawBubble(const ll& b) {
+void DrawBubble(const ll& b) {
     const double s = 0.4 + b.got * 0.01;
     DrawScale(s, s);
     if (b.got == 0) SetInk(b.r, b.g, b.b, 1);

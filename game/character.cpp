@@ -53,7 +53,11 @@ void CharacterStep(bool draw) {
         c.x = W - 8;
         c.vx = -(std::fabs(c.vx) + Rnd(-0.75, 0.75));
     }
-    if (!draw) return;
+    if (draw) DrawCharacter();
+}
+
+void DrawCharacter() {
+    const Character& c = Dangleton;
     SetInk(0, 0, 0);
     plat::DrawRect(float(c.x - 8), float(c.y - 8), 16, 16);
     SetInk(255, 0, 0);

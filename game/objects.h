@@ -85,6 +85,12 @@ void DrawAnchors();
 // Moves the character one frame (clamp, move, friction, gravity, floor,
 // walls) and draws it when draw is set.
 void CharacterStep(bool draw);
+// Draws the character where he is now.
+void DrawCharacter();
+// Draws one rope (line and knot) where it is now.
+void DrawRope(const pe& rope);
+// Draws one bubble: tinted, or swelling, inverted and fading once popped.
+void DrawBubble(const ll& bubble);
 // Releases and fires the ropes from the left and right controls of player 1.
 void RopeControls();
 // Counts, draws, pops and retires the bubbles; draws only when draw is set.

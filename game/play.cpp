@@ -36,6 +36,24 @@ void BeginGame() {
     TimeLeft = TimeMax;
 }
 
+// The black strip along the bottom and the green time bar in it.
+static void DrawTimeBar() {
+    const int W = VirtualWidth, H = VirtualHeight;
+    ResetDrawState();
+    SetInk(0, 0, 0, 1);
+    plat::DrawRect(0, float(H - 14), float(W), 14);
+    if (TimeMax <= 0) return;
+    SetInk(0, 255, 0);
+    plat::DrawRect(2, float(H - 12), float(double(TimeLeft) * (W - 4) / TimeMax), 10);
+}
+
+// The score, top centre.
+static void DrawScore() {
+    UseFont(1, 4);
+    SetInk(0, 80, 0, 1);
+    PrintAt(VirtualWidth / 2, 20, Str(GameScore), 1, 1);
+}
+
 void GameTick(bool draw) {
     const int W = VirtualWidth, H = VirtualHeight;
     if (draw) {
@@ -51,27 +69,29 @@ void GameTick(bool draw) {
     if (draw) ResetDrawState();
     RopePass(draw);
 
-    // The time bar; the clock stops once the last bubble is popped.
-    if (draw) {
-        ResetDrawState();
-        SetInk(0, 0, 0, 1);
-        plat::DrawRect(0, float(H - 14), float(W), 14);
-    }
+    // The clock stops once the last bubble is popped.
     if (UntouchedCounted > 0) --TimeLeft;
-    if (draw && TimeMax > 0) {
-        SetInk(0, 255, 0);
-        plat::DrawRect(2, float(H - 12), float(double(TimeLeft) * (W - 4) / TimeMax), 10);
-    }
+    if (draw) DrawTimeBar();
     if (TimeLeft <= 0) GameEnd = 1;
     if (BubblesCounted == 0) {
         ++Level;
         SetUpLevel(Level);
     }
-    if (draw) {
-        UseFont(1, 4);
-        SetInk(0, 80, 0, 1);
-        PrintAt(W / 2, 20, Str(GameScore), 1, 1);
-    }
+    if (draw) DrawScore();
+}
+
+void DrawGameScene() {
+    BeginFrame(1);
+    ResetDrawState();
+    SetInk(220, 230, 240, 1);
+    plat::DrawRect(0, 0, float(VirtualWidth), float(VirtualHeight));
+    DrawAnchors();
+    DrawCharacter();
+    for (const auto& b : BubbleList) DrawBubble(*b);
+    ResetDrawState();
+    for (const auto& r : RopeList) DrawRope(*r);
+    DrawTimeBar();
+    DrawScore();
 }
 
 int GameFrame() {
@@ -82,6 +102,8 @@ int GameFrame() {
 
 void ShowGameOver() {
     const int cx = VirtualWidth / 2, cy = VirtualHeight / 2;
+    // After a quit the pause menu's picture is on screen: show the game again.
+    if (GameEnd == 99) DrawGameScene();
     plat::Present(false);
     UseFontHandle(ExtraFonts[5]);
     // A white outer outline, a dark edge, then the yellow text.

@@ -14,6 +14,8 @@ void BeginGame();
 // Runs one frame's simulation in the fixed order, drawing it when draw is
 // set (everything but presenting); may set GameEnd to 1.
 void GameTick(bool draw);
+// Draws the game as it stands (no trails, nothing moves).
+void DrawGameScene();
 // One whole frame: GameTick, then PresentFrame. Returns GameEnd.
 int GameFrame();
 // Draws "Game Over" over the last game image and presents it directly.

@@ -66,31 +66,39 @@ static void Fly(pe& r) {
     }
 }
 
+// The knot: midlong / tiplong of the way from the base to the tip. A rope
+// of length 0 (the frame it is fired) has none.
+static bool Knot(const pe& r, double& kx, double& ky) {
+    if (r.tiplong == 0) return false;
+    kx = (r.x - r.px) / r.tiplong * r.midlong + r.px;
+    ky = (r.y - r.py) / r.tiplong * r.midlong + r.py;
+    return true;
+}
+
+void DrawRope(const pe& r) {
+    SetInk(0, 0, 0);
+    plat::DrawLine(float(r.x), float(r.y), float(r.px), float(r.py));
+    double kx, ky;
+    if (!Knot(r, kx, ky)) return;
+    SetInk(140, 100, 100, 1);
+    plat::DrawOval(float(kx - 3), float(ky - 3), 6, 6);
+}
+
 void RopePass(bool draw) {
     const double H = VirtualHeight;
     for (auto it = RopeList.begin(); it != RopeList.end();) {
         pe& r = **it;
-        if (draw) SetInk(0, 0, 0);
         if (r.Rel == 0) {
             r.px = Dangleton.x;
             r.py = Dangleton.y;
         }
-        if (draw) plat::DrawLine(float(r.x), float(r.y), float(r.px), float(r.py));
+        if (draw) DrawRope(r);
 
-        // The knot sits midlong / tiplong of the way from the base to the tip;
-        // a rope of length 0 (the frame it is fired) has none.
-        double ax = 0, ay = 0;
-        if (r.tiplong != 0) {
-            const double kx = (r.x - r.px) / r.tiplong * r.midlong + r.px;
-            const double ky = (r.y - r.py) / r.tiplong * r.midlong + r.py;
-            if (draw) {
-                SetInk(140, 100, 100, 1);
-                plat::DrawOval(float(kx - 3), float(ky - 3), 6, 6);
-            }
+        double kx, ky, ax = 0, ay = 0;
+        if (Knot(r, kx, ky)) {
             ax = PullGuard((kx - r.x) / 16);
             ay = PullGuard((ky - r.y) / 6 - 0.5);
         }
-
         if (r.lock == 1 && r.Rel == 0) {
             Dangleton.vx -= ax;
             Dangleton.vy -= ay;
