@@ -13,6 +13,7 @@
 #include "core/program.h"
 #include "core/settings.h"
 #include "core/setup_file.h"
+#include "frontend/about.h"
 #include "frontend/frontend.h"
 #include "game/objects.h"
 #include "input/controls.h"
@@ -20,6 +21,8 @@
 #include "present/draw.h"
 #include "present/frame.h"
 #include "present/messages.h"
+#include "scores/scores.h"
+#include "scores/scramble.h"
 
 static bool StartUpEntered = false;  // a second entry of the program returns at once
 
@@ -79,6 +82,8 @@ bool StartUp() {
     BuildIdentity();
     plat::SetCaption(WindowTitle);
     DefaultProgramValues();
+    FillAboutText();  // 5.
+    ResetScoreState();  // 10. no records, no account, "Player"
     plat::ShowPointer(false);
     DefaultFrameState();
     LastPresentTime = plat::Millis();
@@ -88,6 +93,7 @@ bool StartUp() {
     ClearAssetHandles();
     DefaultBindings();
     DefaultSettings();
+    BuildDefaultKey();  // 13.
     DriverGiven = 0;
 
     // 14. Into Files/, the debug log and its header.

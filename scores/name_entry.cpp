@@ -1,4 +1,71 @@
-// name_entry.cpp — name entry.
+// name_entry.cpp — the "Enter Your Name" screen.
+//
+// Depends on core/ (identity for PlayerName, display, assets, random),
+// present/ (drawing vocabulary, backdrop, PresentFrame) and the platform's
+// keyboard, typed characters and mouse.
 #include "scores/name_entry.h"
 
-void EnterName() {}
+#include "core/assets.h"
+#include "core/display.h"
+#include "core/identity.h"
+#include "core/random.h"
+#include "platform/platform.h"
+#include "present/background.h"
+#include "present/draw.h"
+#include "present/frame.h"
+
+int NameEntryActive = 0;
+
+static const int KeyBackspace = 8, KeyEnter = 13, KeyEscape = 27;
+
+bool NameCharAllowed(int code) { return code > 31 && code <= 255 && code != '|'; }
+
+static void DrawNameScreen() {
+    const int W = VirtualWidth, H = VirtualHeight;
+    BeginFrame(1);
+    ResetDrawState();
+    DrawBackground();
+    SetInk(0, 255, 0);
+    UseFontHandle(ExtraFonts[6]);
+    PrintAt(W / 2, H / 2 - 100, "Enter Your Name", 1, 1);
+    UseFontHandle(ExtraFonts[5]);
+    const std::string cursor = Millis() % 600 < 300 ? "_" : " ";
+    PrintAt(W / 2 - plat::TextWidth(PlayerName) / 2, H / 2, PlayerName + cursor, 0, 1);
+}
+
+// Keeps the screen up (without typing) until Escape, Enter and the left
+// button are all up, so the press that ended the game or the entry does
+// not carry over.
+static void WaitForRelease() {
+    while (plat::KeyDown(KeyEscape) || plat::KeyDown(KeyEnter) || plat::MouseDown(1)) {
+        DrawNameScreen();
+        PresentFrame(0, 0, 1);
+    }
+}
+
+// Forgets typed characters and Backspace/Enter presses not yet taken.
+static void DiscardKeystrokes() {
+    while (plat::GetChar() != 0) {
+    }
+    plat::KeyHit(KeyBackspace);
+    plat::KeyHit(KeyEnter);
+}
+
+void EnterName() {
+    DiscardKeystrokes();
+    WaitForRelease();
+    DiscardKeystrokes();  // nor what was typed while waiting
+    NameEntryActive = 1;
+    for (;;) {
+        const int ch = plat::GetChar();
+        if (NameCharAllowed(ch)) PlayerName += char(ch);
+        if (plat::KeyHit(KeyBackspace) && !PlayerName.empty()) PlayerName.pop_back();
+        DrawNameScreen();
+        const bool done = plat::KeyHit(KeyEnter) || plat::MouseDown(1) || plat::KeyDown(KeyEscape);
+        PresentFrame(0, 0, 1);
+        if (done) break;
+    }
+    NameEntryActive = 0;
+    SeedRnd(Millis());
+    WaitForRelease();
+}

@@ -1,5 +1,12 @@
 // name_entry.h — asking the player's name after a game.
 #pragma once
 
-// Lets the player type a name; leaves it in PlayerName.
+extern int NameEntryActive;  // 1 while the name entry screen takes typing
+
+// True when name entry takes this typed character code (32..255, not "|":
+// "|" separates the fields of a score line, and codes above 255 do not
+// survive the 8-bit score file).
+bool NameCharAllowed(int code);
+// Lets the player type a name; leaves it in PlayerName. Enter, Escape or
+// the left mouse button confirms (an empty name is accepted).
 void EnterName();

@@ -1,7 +1,25 @@
 // score_file.h — the local score file, nuscores.dat.
+//
+// Line 1 holds the online account, every further line one record, all
+// scrambled, newest first. The file is read once per run and written at
+// shutdown, atomically. Depends on scores.h, scramble.h and core/.
 #pragma once
 
+#include <string>
+
+#include "scores/scores.h"
+
+extern const std::string ScoreFileName;   // "nuscores.dat", in GameFolder
+extern const std::string BestsSeparator;  // 13 characters between a record's fields and its bests
+extern int LoadedRecordCount;             // records read by the latest load
+
+// The plain text of a record line before scrambling.
+std::string RecordText(const Scores& s);
 // Reads nuscores.dat from the current folder (GameFolder) into ScoreList.
+// Only the first call of a run reads: later calls (assets reloaded after
+// "Apply") keep the records made since, which the file does not hold yet.
 void LoadScores();
+// Lets the next LoadScores read the file again (start-up).
+void ForgetLoadedScores();
 // Replaces nuscores.dat atomically; false (and logged) on failure.
 bool SaveScores();

@@ -1,0 +1,197 @@
+// table.cpp — DrawScoreTable and the date and time forms of a timestamp.
+//
+// Depends on scores.h (records), core/display (virtual size), core/assets
+// (fonts, icon and badge strips), present/draw (the drawing vocabulary and
+// the pointer) and the platform's shapes and mouse buttons.
+#include "scores/table.h"
+
+#include <limits>
+#include <vector>
+
+#include "core/assets.h"
+#include "core/display.h"
+#include "core/fields.h"
+#include "platform/platform.h"
+#include "present/draw.h"
+
+int GraphScroll = 0;
+int SelectedEntry = 0;
+ScoreRef SubmissionCandidate;
+
+void ResetTableState() {
+    GraphScroll = 0;
+    SelectedEntry = 0;
+    SubmissionCandidate.reset();
+}
+
+static bool InTable(const Scores& s, int mode, int level, int flags) {
+    return s.GameMode == mode && s.Level == level && s.GameFlags == flags;
+}
+
+Ranking RankTable(const ScoreRefList& list, int mode, int level, int flags) {
+    Ranking k;
+    k.maximum = 0;
+    for (const ScoreRef& s : list) {
+        if (!InTable(*s, mode, level, flags)) continue;
+        if (s->Score > k.maximum) k.maximum = s->Score;
+        int r = 1;
+        while (r <= 25 && k.rows[size_t(r)] && k.rows[size_t(r)]->Score >= s->Score) ++r;
+        if (r > 25) continue;  // below all 25 rows
+        for (int i = 25; i > r; --i) k.rows[size_t(i)] = k.rows[size_t(i - 1)];
+        k.rows[size_t(r)] = s;
+    }
+    if (k.maximum == 0) k.maximum = 1;
+    return k;
+}
+
+// Height of a score in the graph, 0..150 (score x 150 / maximum, kept inside
+// the graph for negative scores and safe from overflow for huge ones).
+static int GraphHeight(int64_t score, int64_t maximum) {
+    if (score <= 0 || maximum <= 0) return 0;
+    int64_t h;
+    if (score <= std::numeric_limits<int64_t>::max() / 150) h = score * 150 / maximum;
+    else h = int64_t(static_cast<long double>(score) * 150 / static_cast<long double>(maximum));
+    return h > 150 ? 150 : int(h);
+}
+
+static std::string LastDigits(int64_t v, int n) {
+    const std::string s = std::string(size_t(n), '0') + Str(v);
+    return s.substr(s.size() - size_t(n));
+}
+
+std::string FormatTime(int64_t t) {
+    return LastDigits((t / 3600) % 24, 2) + ":" + LastDigits((t / 60) % 60, 2) + ":" + LastDigits(t % 60, 2);
+}
+
+std::string FormatDate(int64_t t) {
+    const int64_t d = t / 86400;
+    const int64_t day = (d - 1) % 31 + 1;
+    const int64_t q = (d - 1) / 31;
+    const int64_t month = (q - 1) % 12 + 1;
+    const int64_t year = (q - 1) / 12;
+    return LastDigits(day, 2) + "-" + LastDigits(month, 2) + "-" + LastDigits(year, 4);
+}
+
+bool BitSet(int64_t value, int n) {
+    if (n < 1 || n > 64) return false;
+    return (uint64_t(value) >> (n - 1)) & 1u;
+}
+
+static bool Ranked(const Ranking& k, const ScoreRef& s) {
+    for (int r = 1; r <= 25; ++r)
+        if (k.rows[size_t(r)] == s) return true;
+    return false;
+}
+
+// The graph of the table's records, newest at the right; returns the hovered record.
+static ScoreRef DrawGraph(ScoreRefList& list, const Ranking& k, int X, int Wp, int mode, int level, int flags) {
+    const int W = VirtualWidth, H = VirtualHeight;
+    ScoreRef hovered;
+    std::vector<ScoreRefList::iterator> surplus;
+    int x = W - 24 + GraphScroll;
+    bool havePrevious = false;
+    int px = 0, py = 0;
+    int n = 0;
+    for (auto it = list.begin(); it != list.end(); ++it) {
+        const ScoreRef& s = *it;
+        if (!InTable(*s, mode, level, flags)) continue;
+        ++n;
+        if (n == SelectedEntry && !hovered) hovered = s;
+        if (n > 50 && !Ranked(k, s)) surplus.push_back(it);
+        if (x > X + 1) {
+            const int h = GraphHeight(s->Score, k.maximum);
+            const int y = (H - 10) - h;
+            SetInk(255 - h, 255, 80, 1);
+            DrawSprite(IconStrip, x - 8, y - 8, 7, 1);
+            if (havePrevious) {
+                SetInk(255, 80 + h, 80, 1);
+                plat::DrawLine(float(x), float(y), float(px), float(py));
+            }
+            SetInk(0, 0, 0, 0.3);
+            plat::DrawLine(float(x - 9), float(H - 160), float(x - 9), float(H - 11));
+            px = x;
+            py = y;
+            havePrevious = true;
+            if (MouseOver(x - 9, H - 160, 19, 150)) {
+                hovered = s;
+                if (plat::MouseDown(1)) SelectedEntry = n;
+            }
+            if (hovered == s) {
+                SetInk(255, 255, 255, 0.3);
+                plat::DrawRect(float(x - 9), float(H - 160), 19, 150);
+            }
+            x -= 18;
+        }
+        if (hovered == s && plat::MouseDown(1)) SelectedEntry = n;
+    }
+    for (auto it : surplus) list.erase(it);
+    if (MouseOver(W - Wp - 32, H - 160, 64, 150) && GraphScroll < 1000) GraphScroll += 8;
+    if (MouseOver(W - 32, H - 160, 62, 150) && GraphScroll > 0) GraphScroll -= 8;
+    return hovered;
+}
+
+// The ranking list; the hovered record may change.
+static void DrawRows(const Ranking& k, int X, int Wp, ScoreRef& hovered) {
+    const int H = VirtualHeight;
+    UseFontHandle(ExtraFonts[3]);
+    for (int r = 1; r <= 25; ++r) {
+        const ScoreRef& s = k.rows[size_t(r)];
+        if (!s) continue;
+        const int y = H - 589 + 17 * (r - 1);
+        if (SelectedEntry == 1000 + r && !hovered) hovered = s;
+        SetInk(255, 255, 255, 1);
+        if (MouseOver(X + 9, y, Wp, 18)) {
+            hovered = s;
+            if (plat::MouseDown(1)) SelectedEntry = 1000 + r;
+        }
+        PrintAt(X + 9, y, s->Name.substr(0, 24), 0, 0);
+        PrintAt(X + Wp + 1, y, LastDigits(s->Score, 12), 2, 0);
+        if (hovered == s) {
+            SetInk(255, 255, 255, 0.3);
+            plat::DrawRect(float(X + 9), float(y), float(Wp), 17);
+        }
+    }
+}
+
+// The box above the list with the whole name, score, date, time and badges.
+static void DrawDetail(const Scores& s, int X, int Wp, int mode) {
+    const int H = VirtualHeight;
+    if (mode < 0) SetInk(125, 180, 125, 1);
+    else SetInk(255, 255, 255, 0.6);
+    plat::DrawRect(float(X + 3), float(H - 729), float(Wp), 140);
+    UseFontHandle(ExtraFonts[1]);
+    SetInk(80, 80, 0, 1);
+    PrintAt(X + 9, H - 725, s.Name, 0, 0);
+    SetInk(0, 0, 80, 1);
+    PrintAt(X + Wp + 1, H - 704, Str(s.Score), 2, 0);
+    if (s.Best[30] == 1) {
+        UseFontHandle(ExtraFonts[4]);
+        SetInk(0, 80, 0, 1);
+        PrintAt(X + 9, H - 679, "Complete!", 0, 1);
+    }
+    UseFontHandle(ExtraFonts[3]);
+    SetInk(0, 0, 0, 1);
+    PrintAt(X + 9, H - 593, FormatDate(s.Timestamp) + ", " + FormatTime(s.Timestamp), 0, 2);
+    DrawScale(0.28);
+    SetInk(255, 255, 255, 1);
+    for (int b = 1; b <= 16; ++b)
+        if (BitSet(s.Badges, b)) DrawSprite(BadgeStrip, X + 11 + 20 * (b - 1), H - 639, b - 1, 1);
+    DrawScale(1);
+}
+
+void DrawScoreTable(ScoreRefList& list, int X, int Wp, int mode, int level, int flags, int draw) {
+    const Ranking k = RankTable(list, mode, level, flags);
+    if (mode >= 0) SubmissionCandidate = k.rows[1];  // none for an empty table
+    if (draw != 1) return;
+    const int W = VirtualWidth, H = VirtualHeight;
+    DrawScale(1);
+    ResetDrawState();
+    SetInk(0, 0, 0, 0.6);
+    plat::DrawRect(float(X + 7), float(H - 585), float(Wp + 2), 575);
+    SetInk(0, 0, 80, 1);
+    plat::DrawLine(float(X + 7), float(H - 160), float(W - 8), float(H - 160));
+    ScoreRef hovered = DrawGraph(list, k, X, Wp, mode, level, flags);
+    DrawRows(k, X, Wp, hovered);
+    if (hovered) DrawDetail(*hovered, X, Wp, mode);
+    ResetDrawState();
+}
