@@ -1,12 +1,246 @@
-// frontend.cpp — the title and menu loop.
+// frontend.cpp — the title and menu loop: panel, tabs, About, start prompt,
+// difficulty, starting a game and taking it back, Escape to quit.
+//
+// Depends on core/ (program state, settings, display, assets, shutdown),
+// present/ (drawing vocabulary, backdrop, PresentFrame), input/controls,
+// audio/sfx, menus/settings_panel (SettingsSlide), scores/ (the table pane,
+// the account cleaning) and game/play (PlayGame).
 #include "frontend/frontend.h"
 
+#include "audio/sfx.h"
+#include "core/assets.h"
+#include "core/display.h"
+#include "core/program.h"
+#include "core/settings.h"
+#include "core/shutdown.h"
+#include "game/play.h"
+#include "input/controls.h"
+#include "platform/platform.h"
+#include "present/background.h"
 #include "present/draw.h"
 #include "present/frame.h"
+#include "scores/scores.h"
+#include "scores/table.h"
+
+int CurrentTab = 0;
+int SlideStep = 0;
+int ClickLatch = 0;
+int StartLatch = 0;
+int StartHeld = 0;
+int EscapeLatch = 0;
+int FrontEndQuit = 0;
+int FieldFocus = 0;
+void (*RunGame)() = PlayGame;
+
+static const int KeyEnter = 13, KeyEscape = 27;
+static const int Key1 = 49, Key2 = 50, Key3 = 51;
+static const int KeyF1 = 112, KeyF2 = 113, KeyF3 = 114;
+
+void ResetFrontEnd() {
+    CurrentTab = SlideStep = ClickLatch = StartLatch = StartHeld = EscapeLatch = FrontEndQuit = 0;
+}
+
+// The characters the online service cannot take become "_".
+static void CleanAccountText(std::string& text) {
+    static const std::string bad = "*\"'-+&?{}[]~#\\/:;";
+    for (char& c : text)
+        if (bad.find(c) != std::string::npos) c = '_';
+}
+
+static void StartGame() {
+    PlaySfx(98, 1.5, 1, 0);
+    if (ChannelTable[1] && plat::ChannelPlaying(ChannelTable[1])) {
+        plat::StopChannel(ChannelTable[1]);
+        ChannelTable[1] = 0;
+    }
+    InGame = 1;
+    if (MouseDriven == 0) plat::MovePointer(float(VirtualWidth), float(VirtualHeight));
+    RunGame();
+    InGame = 0;
+    EscapeLatch = 1;
+    StartLatch = 1;
+    SlideStep = 0;
+    GraphScroll = 0;
+    SelectedEntry = 0;
+}
+
+// Layout of this frame.
+struct Layout {
+    int panelWidth, offset, panelX, cx, cy;
+};
+
+static void ChooseTab(const Layout& l) {
+    if (FieldFocus != 0) return;
+    const int W3 = int(l.panelWidth * 0.3);
+    const bool left = plat::MouseDown(1);
+    int want = -1;
+    if (plat::KeyDown(Key1) || plat::KeyDown(KeyF1) || (left && MouseOver(l.panelX, 5, W3, 50))) want = 0;
+    else if (OnlineEnabled == 1 && (plat::KeyDown(Key2) || plat::KeyDown(KeyF2) ||
+                                    (left && MouseOver(l.panelX + int(l.panelWidth * 0.33), 5, W3, 50))))
+        want = 1;
+    else if (plat::KeyDown(Key3) || plat::KeyDown(KeyF3) ||
+             (left && MouseOver(l.panelX + int(l.panelWidth * 0.66), 5, W3, 50)))
+        want = 2;
+    if (want < 0 || ClickLatch != 0) return;
+    CurrentTab = want;
+    PlaySfx(98, 2, 1, 0);
+    ClickLatch = 1;
+}
+
+static void DrawPanel(const Layout& l) {
+    const int H = VirtualHeight;
+    SetInk(0, 0, 0, 0.5);
+    plat::DrawRect(float(l.panelX), 5, float(l.panelWidth), float(H - 10));
+    SetInk(255, 255, 255, 0.3);
+    plat::DrawRect(float(l.panelX), 5, float(l.panelWidth), 35);
+    UseFont(1, 2);
+    const struct { int tab; double at; const char* label; } tabs[] = {
+        {0, 0.2, "1.Hiscore"}, {1, 0.5, "2.Online"}, {2, 0.8, "3.About"}};
+    for (const auto& t : tabs) {
+        if (t.tab == 1 && OnlineEnabled != 1) continue;
+        if (CurrentTab == t.tab) SetInk(255, 255, 255, 1);
+        else SetInk(0, 0, 0, 1);
+        PrintAt(int(l.panelX + l.panelWidth * t.at), 23, t.label, 1, 1);
+    }
+}
+
+static void DrawTabs(const Layout& l) {
+    const int titleX = l.panelX + l.panelWidth / 2;
+    SetInk(255, 255, 255, 1);
+    DrawScoreTable(ScoreList, l.panelX, l.panelWidth, Difficulty, 0, 0, CurrentTab == 0 ? 1 : 0);
+    SetInk(255, 255, 255, 1);
+    UseFont(1, 7);
+    if (CurrentTab == 0) {
+        BackgroundTarget[0] = 0.2f, BackgroundTarget[1] = 0.0f, BackgroundTarget[2] = 1.0f;
+        PrintAt(titleX, 50, "Hiscores", 1, 0);
+    }
+    if (CurrentTab == 1) {
+        // Reachable only when OnlineEnabled is 1; this game ships with it off.
+        BackgroundTarget[0] = 0.0f, BackgroundTarget[1] = 1.0f, BackgroundTarget[2] = 0.2f;
+        PrintAt(titleX, 50, "Online", 1, 0);
+    }
+    SetInk(255, 255, 255, 1);
+    UseFont(1, 7);
+    if (CurrentTab == 2) {
+        PrintAt(titleX, 50, "About", 1, 0);
+        UseFont(1, 2);
+        BackgroundTarget[0] = 0.0f, BackgroundTarget[1] = 0.2f, BackgroundTarget[2] = 1.0f;
+        for (int i = 1; i <= AboutCount && i < int(AboutLines.size()); ++i)
+            PrintAt(titleX, 115 + 20 * (i - 1), AboutLines[size_t(i)], 1, 0);
+    }
+}
+
+static void DrawCornerHints() {
+    const bool small = ScreenWidth < 900;
+    ResetDrawState();
+    SetInk(255, 255, 255, 1);
+    UseFont(2, small ? 4 : 3);
+    if (Settings[Width] == 800 && Millis() % 800 < 400) SetInk(255, 255, 0);
+    PrintAt(4, 4, "Hit [Tab] for settings", 0, 0);
+    SetInk(180, 255, 180);
+    UseFont(2, small ? 3 : 2);
+    PrintAt(4, 35, "Redefine Controls", 0, 0);
+    PrintAt(4, 55, "Audio Options", 0, 0);
+    PrintAt(4, 75, "and Hi-Def gaming!", 0, 0);
+}
+
+// True when a start input is down for any of the four players.
+static bool StartInputDown() {
+    static const int controls[] = {10, 11, 12, 13, 0, 8};
+    for (int p = 1; p <= 4; ++p)
+        for (int c : controls)
+            if (ControlValue(c, p) != 0) return true;
+    return plat::KeyDown(KeyEnter);
+}
+
+static bool PanelAway() { return true; }  // TEMPORARY until SettingsSlide lands
+
+static bool MayStart() {
+    return StartHeld == 1 && StartLatch == 0 && PanelAway() && FieldFocus == 0;
+}
+
+static void StartPrompt(const Layout& l) {
+    if (MouseDriven == 0) {
+        SetInk(255, 255, 255, 1);
+        UseFontHandle(ExtraFonts[7]);
+        PrintAt(l.cx, l.cy + l.offset, "Press Start (" + KeyName(Bindings[10]) + ") To Begin", 1, 1);
+        if (MayStart()) StartGame();
+        StartHeld = StartInputDown() ? 1 : 0;
+        if (StartHeld == 0) StartLatch = 0;
+        return;
+    }
+    SetInk(255, 150, 150);
+    if (MouseOver(l.cx - 200, l.cy + l.offset - 40, 400, 80)) {
+        SetInk(255, 255, 255);
+        if (MayStart()) StartGame();
+    }
+    UseFontHandle(ExtraFonts[7]);
+    PrintAt(l.cx, l.cy + l.offset, "Click Here to Start", 1, 1);
+    StartHeld = plat::MouseDown(1) ? 1 : 0;
+    if (StartHeld == 0) StartLatch = 0;
+}
+
+static void ChooseDifficulty(const Layout& l) {
+    static const char* const labels[] = {"Easy", "Medium", "Hard"};
+    UseFont(2, 6);
+    for (int k = 0; k < 3; ++k) {
+        const int y = l.cy + 200 + 50 * k - l.offset;
+        SetInk(255, 255, 255, Difficulty == k ? 1.0 : 0.5);
+        PrintAt(l.cx - 100, y, labels[k], 0, 0);
+        if (MouseOver(l.cx - 100, y, 200, 40) && plat::MouseDown(1) && ClickLatch == 0) {
+            Difficulty = k;
+            PlaySfx(98, 1, 1, 0);
+            ClickLatch = 1;
+        }
+    }
+    if (StartLatch == 0 && (ControlValue(0, 1) || ControlValue(0, 2)) && FieldFocus == 0) {
+        StartLatch = 1;
+        if (--Difficulty < 0) Difficulty = 2;
+        PlaySfx(98, 0.95, 1, 0);
+    }
+    if (StartLatch == 0 && (ControlValue(8, 1) || ControlValue(8, 2)) && FieldFocus == 0) {
+        StartLatch = 1;
+        if (++Difficulty > 2) Difficulty = 0;
+        PlaySfx(98, 1.05, 1, 0);
+    }
+}
+
+static bool TabKeyDown() {
+    for (int k : {Key1, Key2, Key3, KeyF1, KeyF2, KeyF3})
+        if (plat::KeyDown(k)) return true;
+    return false;
+}
+
+void FrontEndFrame() {
+    const int W = VirtualWidth, H = VirtualHeight;
+    BeginFrame(1);
+    ResetDrawState();
+    DrawBackground();
+    CleanAccountText(OnlineUser);
+    CleanAccountText(OnlinePassword);
+    if (SlideStep < 32) ++SlideStep;
+    Layout l;
+    l.panelWidth = ScreenWidth < 900 ? 415 : 335;
+    l.offset = 800 - 25 * SlideStep;
+    l.panelX = W - (l.panelWidth + 5) + l.offset;
+    l.cx = (W - l.panelWidth) / 2;
+    l.cy = H / 2;
+    DrawPanel(l);
+    ChooseTab(l);
+    DrawTabs(l);
+    DrawCornerHints();
+    StartPrompt(l);
+    ChooseDifficulty(l);
+    if (!plat::MouseDown(1) && !TabKeyDown()) ClickLatch = 0;
+    SetInk(255, 255, 255, 1);
+    plat::DrawImage(TitleLogo, float(l.cx), float(l.cy - plat::ImageHeight(TitleLogo) / 2 + l.offset), 0);
+    PresentFrame(0, 0, 1);
+    if (!plat::KeyDown(KeyEscape)) EscapeLatch = 0;
+    if (EscapeLatch == 0 && plat::KeyDown(KeyEscape)) FrontEndQuit = 1;
+}
 
 void FrontEnd() {
-    for (;;) {
-        BeginFrame(1);
-        PresentFrame(0, 0, 1);
-    }
+    ResetFrontEnd();
+    while (FrontEndQuit == 0) FrontEndFrame();
+    Farewell();
 }

@@ -1,0 +1,142 @@
+// A whole session on the virtual clock, driven by scripted input: start a
+// game, lose it on time, type a name, see it ranked, quit; then a second
+// start loads the record back. And a game abandoned by closing the window
+// records nothing.
+#include <gtest/gtest.h>
+
+#include "core/identity.h"
+#include "core/program.h"
+#include "core/startup.h"
+#include "frontend/frontend.h"
+#include "scores/name_entry.h"
+#include "scores/scores.h"
+#include "scores/table.h"
+#include "tests/harness.h"
+
+namespace {
+
+int ExitCodeOfFrontEnd() {
+    try {
+        FrontEnd();
+    } catch (const ProgramExit& e) {
+        return e.code;
+    }
+    return -1;
+}
+
+}  // namespace
+
+TEST(Session, PlayLoseTypeANameSeeItRankedQuitAndLoadItAgain) {
+    TempProgramDir dir;
+    VirtualMachine vm;
+    ASSERT_TRUE(StartUp());
+    plat::FlushInput();
+    enum Phase { Title, Playing, Naming, Back, Quitting };
+    Phase phase = Title;
+    const uint64_t f0 = plat::PresentCount();
+    uint64_t since = 0, last = 0;
+    uint32_t quitAt = 0;
+    std::string rankedFirst, candidate;
+    int scoreAtEnd = -1;
+    vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {
+        const bool newFrame = frame != last;
+        last = frame;
+        switch (phase) {
+            case Title:
+                if (frame >= f0 + 10) st.Press(90);
+                if (InGame == 1) {
+                    st.Release(90);
+                    phase = Playing;
+                }
+                break;
+            case Playing:
+                if (NameEntryActive) {
+                    phase = Naming;
+                    since = frame;
+                    scoreAtEnd = GameScore;
+                }
+                break;
+            case Naming: {
+                if (!newFrame) break;
+                const uint64_t k = frame - since;
+                if (k >= 1 && k <= 12) {
+                    if (k % 2) st.Press(8);
+                    else st.Release(8);
+                }
+                if (k == 13) st.typed.push_back('A');
+                if (k == 14) st.typed.push_back('|');  // refused: it would split the score line
+                if (k == 15) st.typed.push_back('n');
+                if (k == 16) st.typed.push_back(0x263A);  // refused: beyond 8-bit characters
+                if (k == 17) st.typed.push_back('n');
+                if (k == 19) st.Press(13);
+                if (!NameEntryActive) {
+                    st.Release(13);
+                    phase = Back;
+                    since = frame;
+                }
+                break;
+            }
+            case Back:
+                if (InGame == 0 && frame >= since + 3) {
+                    const Ranking k = RankTable(ScoreList, Difficulty, 0, 0);
+                    rankedFirst = k.rows[1] ? k.rows[1]->Name : "";
+                    candidate = SubmissionCandidate ? SubmissionCandidate->Name : "";
+                    st.Press(27);
+                    phase = Quitting;
+                }
+                break;
+            case Quitting:
+                if (FrontEndQuit && !quitAt) {
+                    st.Release(27);
+                    quitAt = vm.clock.now;
+                }
+                if (quitAt && vm.clock.now > quitAt + 300) st.Press(32);
+                break;
+        }
+    };
+    ASSERT_EQ(ExitCodeOfFrontEnd(), 0);
+    ASSERT_EQ(phase, Quitting);
+    EXPECT_EQ(rankedFirst, "Ann");
+    EXPECT_EQ(candidate, "Ann") << "the table drawn by the front end ranked it first";
+    ASSERT_EQ(ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreList.front()->Name, "Ann");
+    EXPECT_EQ(ScoreList.front()->Score, scoreAtEnd);
+    EXPECT_EQ(ScoreList.front()->Quit, 0);
+    EXPECT_TRUE(dir.Exists("275/nuscores.dat"));
+
+    // The next start of the program.
+    vm.input.onPoll = nullptr;
+    plat::FlushInput();
+    ASSERT_TRUE(StartUp());
+    ASSERT_EQ(ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreList.front()->Name, "Ann");
+    EXPECT_EQ(ScoreList.front()->Score, scoreAtEnd);
+    EXPECT_EQ(PlayerName, "Ann");
+}
+
+TEST(Session, ClosingTheWindowDuringAGameRecordsNothing) {
+    TempProgramDir dir;
+    VirtualMachine vm;
+    ASSERT_TRUE(StartUp());
+    plat::FlushInput();
+    const uint64_t f0 = plat::PresentCount();
+    uint64_t playingFrom = 0;
+    uint32_t closedAt = 0;
+    vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {
+        if (frame >= f0 + 5 && !playingFrom) st.Press(90);
+        if (InGame == 1 && !playingFrom) {
+            st.Release(90);
+            playingFrom = frame;
+        }
+        if (playingFrom && frame == playingFrom + 60 && !closedAt) {
+            st.closeRequested = true;
+            closedAt = vm.clock.now;
+        }
+        if (closedAt && vm.clock.now > closedAt + 300) st.Press(32);
+    };
+    ASSERT_EQ(ExitCodeOfFrontEnd(), 0);
+    ASSERT_NE(closedAt, 0u);
+    EXPECT_TRUE(ScoreList.empty());
+    const std::string file = dir.Read("275/nuscores.dat");
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1) << "only the account line";
+}
