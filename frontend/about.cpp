@@ -18,7 +18,7 @@ void FillAboutText() {
     const std::string rule = "-=-=--=-=-=-=-=-=-=-=-";
     const char* const lines[] = {
         "A Game by Vossberk",
-        "www.vossberk.example | www.plinthwork.example",
+        "vossberk.example | vgw.example",
         "",
         rule.c_str(),
         "Instructions",
