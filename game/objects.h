@@ -1,10 +1,8 @@
 // objects.h — the game's objects and their per-frame steps.
 //
-// Anchor blocks (ck), bubbles (ll) and ropes (pe) live in three lists of
-// shared records; the character, the two rope sides, the level counter and
-// the time bar are plain game state. The steps draw through present/draw and
-// the platform's shapes, read the rope controls through input/controls and
-// play pops through audio/sfx.
+// Anchors (ck), bubbles (ll) and ropes (pe) live in three lists of shared
+// records; the character, rope sides, level and time bar are plain state.
+// Depends on present/draw and platform shapes, input/controls, audio/sfx.
 #pragma once
 
 #include <functional>
