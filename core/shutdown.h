@@ -1,4 +1,8 @@
 // shutdown.h — the one way the program ends.
+//
+// Farewell is reached from Escape in the front end and from Alt+F4 or the
+// close box in any loop (PresentFrame). It saves Setup.ini and the scores,
+// shows the farewell screen and ends the process through plat::Exit.
 #pragma once
 
 // Saves settings and scores, shows the farewell screen, waits for a key

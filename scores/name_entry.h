@@ -1,4 +1,8 @@
 // name_entry.h — asking the player's name after a game.
+//
+// Runs its own frames (backdrop, prompt, the name with a blinking cursor)
+// through PresentFrame and edits PlayerName (core/identity.h), which the
+// next score record takes.
 #pragma once
 
 extern int NameEntryActive;  // 1 while the name entry screen takes typing

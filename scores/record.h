@@ -1,4 +1,8 @@
 // record.h — turning a finished game into a score record.
+//
+// The play loop calls RecordScore once a game has ended and name entry has
+// returned; the record joins ScoreList (scores.h) and reaches nuscores.dat
+// when the program ends (score_file.h).
 #pragma once
 
 #include <cstdint>

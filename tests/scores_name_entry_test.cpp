@@ -1,0 +1,63 @@
+// Name entry: typing, refused characters, Backspace down to an empty name,
+// the three ways to confirm, and an Enter still held from the game.
+#include <gtest/gtest.h>
+
+#include "core/identity.h"
+#include "core/startup.h"
+#include "scores/name_entry.h"
+#include "tests/harness.h"
+
+namespace {
+
+// kind: 'c' type a character, 'd'/'u' key down/up, 'm'/'n' left button down/up.
+struct Step {
+    uint64_t frame;
+    char kind;
+    int code;
+};
+
+}  // namespace
+
+TEST(NameEntry, TypesRefusesDeletesAndConfirms) {
+    TempProgramDir dir;
+    VirtualMachine vm;
+    ASSERT_TRUE(StartUp());
+    const struct {
+        const char* what;
+        std::string before;
+        bool enterHeld;
+        std::vector<Step> steps;
+        std::string after;
+    } cases[] = {
+        {"Backspace to empty, Escape confirms", "A", false, {{1, 'd', 8}, {2, 'u', 8}, {4, 'd', 27}, {6, 'u', 27}}, ""},
+        {"refused characters",
+         "",
+         false,
+         {{1, 'c', 'x'}, {2, 'c', '|'}, {3, 'c', 0x263A}, {4, 'c', 0xE9}, {5, 'c', 31}, {6, 'c', 'y'}, {8, 'd', 13}, {9, 'u', 13}},
+         "x\xE9y"},
+        {"the left button confirms", "Bo", false, {{2, 'm', 1}, {4, 'n', 1}}, "Bo"},
+        {"Enter held from the game", "Bo", true, {{3, 'u', 13}, {5, 'c', 'z'}, {7, 'd', 13}, {8, 'u', 13}}, "Boz"},
+    };
+    for (const auto& c : cases) {
+        plat::FlushInput();
+        PlayerName = c.before;
+        if (c.enterHeld) plat::Input().Press(13);
+        const uint64_t start = plat::PresentCount();
+        size_t next = 0;
+        vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {
+            for (; next < c.steps.size() && frame >= start + c.steps[next].frame; ++next) {
+                const Step& s = c.steps[next];
+                if (s.kind == 'c') st.typed.push_back(s.code);
+                if (s.kind == 'd') st.Press(s.code);
+                if (s.kind == 'u') st.Release(s.code);
+                if (s.kind == 'm') st.PressMouse(s.code);
+                if (s.kind == 'n') st.ReleaseMouse(s.code);
+            }
+        };
+        EnterName();
+        EXPECT_EQ(PlayerName, c.after) << c.what;
+        EXPECT_EQ(next, c.steps.size()) << c.what << ": returned before the release";
+        EXPECT_EQ(NameEntryActive, 0);
+        vm.input.onPoll = nullptr;
+    }
+}
