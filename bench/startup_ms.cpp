@@ -14,6 +14,8 @@
 #include <sstream>
 
 #include "bench/bench.h"
+#include "core/assets.h"
+#include "core/display.h"
 #include "core/log.h"
 #include "core/startup.h"
 #include "platform/platform.h"
@@ -57,7 +59,8 @@ std::string MakeProgramFolder() {
 }
 
 // One start-up, stopped when the loading frame is presented; ms, or NaN.
-double OneStartUp(std::string& renderer) {
+// Also times a reload of the shared assets (what LoadCommonAssets costs).
+double OneStartUp(std::string& renderer, double& assetsMs) {
     const std::string root = MakeProgramFolder();
     const std::string cwd = fs::current_path().string();
     plat::SetExeDir(root);
@@ -75,6 +78,11 @@ double OneStartUp(std::string& renderer) {
     } catch (const LoadingFrameShown&) {
         ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         renderer = plat::RendererName();
+        FirstFrameShown = 1;
+        plat::ChangeDir(root + "Files/275/");
+        const auto t1 = std::chrono::steady_clock::now();
+        LoadCommonAssets();
+        assetsMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t1).count();
     }
     plat::SetInputSource(nullptr);
     CloseDebugLog();
@@ -90,13 +98,14 @@ double OneStartUp(std::string& renderer) {
 
 MRD_FIGURE(startup_ms, "ms") {
     std::string renderer;
-    const double first = OneStartUp(renderer);
+    double assets = NAN, assetsAgain = NAN;
+    const double first = OneStartUp(renderer, assets);
     if (std::isnan(first)) {
         Note("start-up did not reach the loading frame (no display?)");
         return NAN;
     }
     std::vector<double> again;
-    for (int i = 0; i < 4; ++i) again.push_back(OneStartUp(renderer));
+    for (int i = 0; i < 4; ++i) again.push_back(OneStartUp(renderer, assetsAgain));
     std::sort(again.begin(), again.end());
     const double premain = std::isnan(PreMainMs) ? 0 : PreMainMs;
     char line[200];
@@ -105,6 +114,8 @@ MRD_FIGURE(startup_ms, "ms") {
     Note(line);
     std::snprintf(line, sizeof line, "StartUp again in the same process: median %.1f ms (best %.1f)", (again[1] + again[2]) / 2,
                   again[0]);
+    Note(line);
+    std::snprintf(line, sizeof line, "fonts, images and sounds alone (a timed reload by LoadCommonAssets, no frame): %.1f ms", assets);
     Note(line);
     return premain + first;
 }

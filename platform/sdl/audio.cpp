@@ -49,6 +49,26 @@ void CloseDevice() {
     TheMixer.SetOutputRate(OfflineRate);
 }
 
+// While the device is probed, libasound's own reports of a missing sound
+// card (printed on stderr) are held back: no device is an expected outcome.
+struct QuietAlsa {
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using Setter = int (*)(Handler);
+    static void Drop(const char*, int, const char*, int, const char*, ...) {}
+    void* lib = SDL_LoadObject("libasound.so.2");
+    Setter set = lib ? reinterpret_cast<Setter>(SDL_LoadFunction(lib, "snd_lib_error_set_handler")) : nullptr;
+    QuietAlsa() {
+        if (set) set(Drop);
+        SDL_ClearError();
+    }
+    ~QuietAlsa() {
+        if (set) set(nullptr);
+        if (lib) SDL_UnloadObject(lib);
+    }
+    QuietAlsa(const QuietAlsa&) = delete;
+    QuietAlsa& operator=(const QuietAlsa&) = delete;
+};
+
 // Starts SDL's audio on the wanted driver, else on its default one.
 bool StartSubsystem() {
     if (!WantedDriver.empty()) {
@@ -64,6 +84,7 @@ void EnsureDevice() {
     if (OpenTried || Offline) return;
     OpenTried = true;
     NullClock = Millis();
+    QuietAlsa quiet;
     if (!StartSubsystem()) return;
     SubsystemUp = true;
     const char* name = SDL_GetCurrentAudioDriver();
