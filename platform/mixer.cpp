@@ -1,10 +1,9 @@
 // mixer.cpp — the software mixer: channels, resampling, pan and volume.
 //
-// Each sounding channel walks its sound at rate x (sound rate / output rate)
-// frames per output frame, reads between samples with 4-point Hermite
-// interpolation and adds into the stereo mix through a 2x2 gain matrix.
-// Gain changes while a voice sounds are ramped, and stopped voices fade out
-// over a few milliseconds, so neither clicks. Depends only on mixer.h.
+// Each voice steps through its sound at rate x (sound rate / output rate),
+// reads between samples by 4-point Hermite interpolation and adds into the
+// stereo mix through a 2x2 gain matrix. Gain changes are ramped and stopped
+// voices fade out, so neither clicks. Depends only on mixer.h.
 #include "platform/mixer.h"
 
 #include <algorithm>

@@ -60,9 +60,9 @@ public:
     void SetVolume(int channel, float volume);  // clamped to 0..1
     void SetPan(int channel, float pan);        // clamped to -1..1
     void SetRate(int channel, float rate);      // clamped to 1/64..64
+    // Unpauses a cued channel.
     void Resume(int channel);
-    void Pause(int channel);
-    // Stops a channel for good (it fades out over a few milliseconds).
+    // Stops a channel and detaches its sound (which fades out over ~4 ms).
     void Stop(int channel);
     // True while a sound is attached and has not reached its end (paused counts).
     bool Playing(int channel) const;
@@ -85,9 +85,9 @@ private:
     void Deactivate(int channel);
     int outRate_;
     std::vector<std::shared_ptr<const Sound>> sounds_;  // index = handle - 1 (null once freed)
-    std::vector<Channel> channels_;               // index = handle - 1
-    std::vector<int> active_;                     // channel handles that are unpaused
-    std::vector<Tail> tails_;                     // stopped voices fading out
+    std::vector<Channel> channels_;                     // index = handle - 1
+    std::vector<int> active_;                           // channel handles that are unpaused
+    std::vector<Tail> tails_;                           // stopped voices fading out
 };
 
 }  // namespace plat

@@ -1,11 +1,9 @@
 // audio.cpp — the audio layer over SDL: drivers, the device and channels.
 //
-// Sounds and channels live in the software mixer (platform/mixer.h); this
-// file feeds its output to SDL's audio device from the device callback and
-// takes the device lock around every change. The device opens when the
-// first sound starts. With no usable device (no driver, a dummy driver, or
-// offline mode for tests) a null back end keeps channels running on the
-// program's clock, and RenderAudio mixes on demand. Depends on SDL2.
+// Sounds and channels live in the software mixer (platform/mixer.h), fed to
+// SDL's device from its callback under the device lock; the device opens
+// with the first sound. With no usable device a null back end runs channels
+// on the program's clock; offline (tests) only RenderAudio moves them.
 #include <algorithm>
 
 #include "platform/mixer.h"
