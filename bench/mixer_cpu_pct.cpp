@@ -6,6 +6,7 @@
 // process CPU time spent per second of audio, as a percentage of one core.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 #include "bench/bench.h"
@@ -53,7 +54,9 @@ MRD_FIGURE(mixer_cpu_pct, "%") {
     }
     const double cpu = double(std::clock() - t0) / CLOCKS_PER_SEC;
     const double audio = double(blocks) * block / rate;
-    Note("mixed " + std::to_string(int(audio)) + " s of stereo at 44.1 kHz with " + std::to_string(fewest) +
-         " voices sounding in every block; " + std::to_string(started) + " effects started");
+    char line[160];
+    std::snprintf(line, sizeof line, "mixed %.1f s of stereo at 44.1 kHz, at least %d voices in every block, %d effects started",
+                  audio, fewest, started);
+    Note(line);
     return cpu / audio * 100.0;
 }
