@@ -23,6 +23,7 @@ static const std::vector<DisplayMode>* FakeModes = nullptr;
 static uint64_t Presents = 0;
 static uint64_t DrawCallCount = 0;
 static bool SoftwareRenderer = false;  // SDL's software rasteriser is drawing
+void FlushDraws();
 
 void CountDrawCall() { ++DrawCallCount; }
 uint64_t DrawCalls() { return DrawCallCount; }
@@ -119,6 +120,7 @@ bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
 
 void CloseDisplay() {
     if (!Display.window) return;
+    FlushDraws();
     FreeRendererTextures();
     FreeTextTextures();
     if (Display.canvas) SDL_DestroyTexture(Display.canvas);
@@ -153,6 +155,7 @@ int OutputHeight() { return Display.outH; }
 
 void Present(bool vsync) {
     ++Presents;
+    FlushDraws();
     if (Display.renderer) {
         if (vsync != Display.vsync) {
             SDL_RenderSetVSync(Display.renderer, vsync ? 1 : 0);
@@ -190,6 +193,7 @@ void SetClearColour(int r, int g, int b) { Draw.clearR = r; Draw.clearG = g; Dra
 
 void Cls() {
     if (!Display.renderer) return;
+    FlushDraws();
     SDL_SetRenderDrawBlendMode(Display.renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(Display.renderer, Uint8(Draw.clearR), Uint8(Draw.clearG), Uint8(Draw.clearB), 255);
     SDL_RenderClear(Display.renderer);
@@ -213,6 +217,70 @@ void SetScale(float sx, float sy) { Draw.sx = sx; Draw.sy = sy; }
 void GetScale(float& sx, float& sy) { sx = Draw.sx; sy = Draw.sy; }
 void SetRotation(float degrees) { Draw.rotation = degrees; }
 float GetRotation() { return Draw.rotation; }
+
+// ------------------------------------------------------------------ batching
+
+// Consecutive draws that share a texture (or none) and a blend mode are
+// gathered into one vertex list and handed to the renderer as one call:
+// 97 background bands, 180 copies of a title or thousands of sprites of
+// one strip cost one draw each instead of one per primitive. Colours and
+// opacities travel with the vertices. Anything drawn another way, and
+// every read-back, present, clear or texture release, flushes first.
+namespace {
+struct DrawBatch {
+    SDL_Texture* texture = nullptr;
+    SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+};
+DrawBatch Batch;
+const size_t BatchVertexCap = 1u << 16;
+}  // namespace
+
+void FlushDraws() {
+    if (Batch.indices.empty()) return;
+    if (Display.renderer) {
+        if (Batch.texture) SDL_SetTextureBlendMode(Batch.texture, Batch.blend);
+        else SDL_SetRenderDrawBlendMode(Display.renderer, Batch.blend);
+        SDL_RenderGeometry(Display.renderer, Batch.texture, Batch.vertices.data(), int(Batch.vertices.size()),
+                           Batch.indices.data(), int(Batch.indices.size()));
+    }
+    Batch.vertices.clear();
+    Batch.indices.clear();
+}
+
+bool UsingSoftwareRenderer() { return SoftwareRenderer; }
+
+// Makes room in the batch for a texture and blend mode; the first new vertex's index.
+static int BatchFor(SDL_Texture* texture, SDL_BlendMode blend, size_t newVertices) {
+    if (!Batch.indices.empty() &&
+        (Batch.texture != texture || Batch.blend != blend || Batch.vertices.size() + newVertices > BatchVertexCap))
+        FlushDraws();
+    Batch.texture = texture;
+    Batch.blend = blend;
+    return int(Batch.vertices.size());
+}
+
+// Queues a textured quad (corners clockwise from the top-left, in real pixels).
+void QueueTexturedQuad(SDL_Texture* texture, SDL_BlendMode blend, const SDL_FPoint corners[4], float u0, float v0,
+                       float u1, float v1, SDL_Color colour) {
+    const int base = BatchFor(texture, blend, 4);
+    const SDL_FPoint uv[4] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+    for (int i = 0; i < 4; ++i) Batch.vertices.push_back({corners[i], colour, uv[i]});
+    for (int k : {0, 1, 2, 0, 2, 3}) Batch.indices.push_back(base + k);
+}
+
+// (lx, ly) turned by the current rotation, then moved to (ox, oy); all real pixels.
+SDL_FPoint TurnAbout(float ox, float oy, float lx, float ly) {
+    if (Draw.rotation != 0.f) {
+        const float rad = Draw.rotation * float(M_PI / 180.0);
+        const float c = std::cos(rad), s = std::sin(rad);
+        const float rx = lx * c - ly * s, ry = lx * s + ly * c;
+        lx = rx;
+        ly = ry;
+    }
+    return {ox + lx, oy + ly};
+}
 
 // ------------------------------------------------------------------ shapes
 
@@ -263,54 +331,53 @@ static void ClipAxis(std::vector<SDL_FPoint>& poly, int axis, float bound, bool 
     poly.swap(out);
 }
 
-static void AddFan(const std::vector<SDL_FPoint>& poly, SDL_Color c, std::vector<SDL_Vertex>& v, std::vector<int>& idx) {
+// Queues a convex polygon as a fan of untextured triangles.
+static void QueueFan(const std::vector<SDL_FPoint>& poly, SDL_Color c, SDL_BlendMode blend) {
     if (poly.size() < 3) return;
-    const int base = int(v.size());
-    for (const SDL_FPoint& p : poly) v.push_back({p, c, {0, 0}});
+    const int base = BatchFor(nullptr, blend, poly.size());
+    for (const SDL_FPoint& p : poly) Batch.vertices.push_back({p, c, {0, 0}});
     for (int i = 1; i + 1 < int(poly.size()); ++i) {
-        idx.push_back(base);
-        idx.push_back(base + i);
-        idx.push_back(base + i + 1);
+        Batch.indices.push_back(base);
+        Batch.indices.push_back(base + i);
+        Batch.indices.push_back(base + i + 1);
     }
 }
 
-// Fills a convex polygon given in real pixels with the current blend. The
-// software rasteriser walks each triangle's bounding box, so there a long
-// diagonal shape is cut into horizontal slabs clipped to the window first.
+// Fills a convex polygon given in real pixels with the current colour and
+// blend. The software rasteriser walks each triangle's bounding box, so
+// there a long diagonal shape is cut into horizontal slabs clipped to the
+// window first.
 static void FillConvex(std::vector<SDL_FPoint> poly) {
     const SDL_Color c = InkColour();
-    std::vector<SDL_Vertex> v;
-    std::vector<int> idx;
-    if (SoftwareRenderer) {
-        ClipAxis(poly, 0, 0.f, false);
-        ClipAxis(poly, 0, float(Display.outW), true);
-        if (poly.size() < 3) return;
-        float top = poly[0].y, bottom = poly[0].y;
-        for (const SDL_FPoint& p : poly) {
-            top = std::min(top, p.y);
-            bottom = std::max(bottom, p.y);
-        }
-        top = std::max(top, 0.f);
-        bottom = std::min(bottom, float(Display.outH));
-        const float slab = 16.f;
-        for (float y0 = std::floor(top / slab) * slab; y0 < bottom; y0 += slab) {
-            std::vector<SDL_FPoint> piece = poly;
-            ClipAxis(piece, 1, y0, false);
-            ClipAxis(piece, 1, y0 + slab, true);
-            AddFan(piece, c, v, idx);
-        }
-    } else {
-        AddFan(poly, c, v, idx);
+    const SDL_BlendMode blend = ShapeBlend();
+    if (!SoftwareRenderer) {
+        QueueFan(poly, c, blend);
+        return;
     }
-    if (idx.empty()) return;
-    SDL_SetRenderDrawBlendMode(Display.renderer, ShapeBlend());
-    SDL_RenderGeometry(Display.renderer, nullptr, v.data(), int(v.size()), idx.data(), int(idx.size()));
+    ClipAxis(poly, 0, 0.f, false);
+    ClipAxis(poly, 0, float(Display.outW), true);
+    if (poly.size() < 3) return;
+    float top = poly[0].y, bottom = poly[0].y;
+    for (const SDL_FPoint& p : poly) {
+        top = std::min(top, p.y);
+        bottom = std::max(bottom, p.y);
+    }
+    top = std::max(top, 0.f);
+    bottom = std::min(bottom, float(Display.outH));
+    const float slab = 16.f;
+    for (float y0 = std::floor(top / slab) * slab; y0 < bottom; y0 += slab) {
+        std::vector<SDL_FPoint> piece = poly;
+        ClipAxis(piece, 1, y0, false);
+        ClipAxis(piece, 1, y0 + slab, true);
+        QueueFan(piece, c, blend);
+    }
 }
 
 void DrawRect(float x, float y, float w, float h) {
     if (!Display.renderer) return;
     CountDrawCall();
-    if (Draw.rotation == 0.f) {
+    if (Draw.rotation == 0.f && SoftwareRenderer) {
+        FlushDraws();
         ShapeState();
         const SDL_FRect r{RealX(x), RealY(y), w * Draw.sx * Display.kx, h * Draw.sy * Display.ky};
         SDL_RenderFillRectF(Display.renderer, &r);
@@ -325,6 +392,7 @@ void DrawRect(float x, float y, float w, float h) {
 void DrawLine(float x1, float y1, float x2, float y2) {
     if (!Display.renderer) return;
     CountDrawCall();
+    FlushDraws();
     ShapeState();
     const SDL_FPoint a = Place(x1, y1, 0, 0), b = Place(x1, y1, x2 - x1, y2 - y1);
     SDL_RenderDrawLineF(Display.renderer, a.x, a.y, b.x, b.y);
@@ -333,6 +401,7 @@ void DrawLine(float x1, float y1, float x2, float y2) {
 void DrawPlot(float x, float y) {
     if (!Display.renderer) return;
     CountDrawCall();
+    FlushDraws();
     ShapeState();
     SDL_RenderDrawPointF(Display.renderer, RealX(x), RealY(y));
 }
@@ -383,7 +452,10 @@ SDL_Surface* LoadPngSurface(const std::string& path) {
 
 bool MakeTexture(Image& im) {
     if (!Display.renderer || !im.surface) return false;
-    if (im.texture) SDL_DestroyTexture(im.texture);
+    if (im.texture) {
+        FlushDraws();
+        SDL_DestroyTexture(im.texture);
+    }
     im.texture = SDL_CreateTextureFromSurface(Display.renderer, im.surface);
     if (!im.texture) return false;
     SDL_SetTextureScaleMode(im.texture, (im.flags & ImageFiltered) ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
@@ -392,6 +464,7 @@ bool MakeTexture(Image& im) {
 }  // namespace
 
 void FreeRendererTextures() {
+    FlushDraws();
     for (auto& [h, im] : Images) {
         if (im.texture) SDL_DestroyTexture(im.texture);
         im.texture = nullptr;
@@ -433,6 +506,7 @@ int LoadImage(const std::string& path, int frameW, int frameH, int frames, int f
 void FreeImage(int image) {
     auto it = Images.find(image);
     if (it == Images.end()) return;
+    FlushDraws();
     if (it->second.texture) SDL_DestroyTexture(it->second.texture);
     if (it->second.surface) SDL_FreeSurface(it->second.surface);
     Images.erase(it);
@@ -458,6 +532,17 @@ void DrawImage(int image, float x, float y, int frame) {
     CountDrawCall();
     const SDL_Rect src{(frame % im.columns) * im.frameW, (frame / im.columns) * im.frameH, im.frameW, im.frameH};
     const float w = im.frameW * Draw.sx * Display.kx, h = im.frameH * Draw.sy * Display.ky;
+    if (!SoftwareRenderer) {
+        // Signed sizes mirror the quad for negative scales; turned about its centre.
+        const float cx = RealX(x), cy = RealY(y);
+        const SDL_FPoint corners[4] = {TurnAbout(cx, cy, -w / 2, -h / 2), TurnAbout(cx, cy, w / 2, -h / 2),
+                                       TurnAbout(cx, cy, w / 2, h / 2), TurnAbout(cx, cy, -w / 2, h / 2)};
+        const float tw = float(im.surface->w), th = float(im.surface->h);
+        QueueTexturedQuad(im.texture, SdlBlend(Draw.blend), corners, float(src.x) / tw, float(src.y) / th,
+                          float(src.x + src.w) / tw, float(src.y + src.h) / th, InkColour());
+        return;
+    }
+    FlushDraws();
     SDL_SetTextureColorMod(im.texture, Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b));
     SDL_SetTextureAlphaMod(im.texture, AlphaByte());
     SDL_SetTextureBlendMode(im.texture, SdlBlend(Draw.blend));
@@ -497,6 +582,7 @@ int GrabBackBuffer() {
 
 bool ReadPixels(std::vector<uint32_t>& argb, int& w, int& h) {
     if (!Display.renderer) return false;
+    FlushDraws();
     w = Display.outW;
     h = Display.outH;
     argb.assign(size_t(w) * size_t(h), 0);

@@ -10,6 +10,7 @@
 // Depends on SDL2_ttf (FreeType) and the SDL renderer of display.cpp.
 #include <SDL_ttf.h>
 
+#include <algorithm>
 #include <cmath>
 #include <list>
 #include <map>
@@ -20,7 +21,13 @@
 
 namespace plat {
 
-void CountDrawCall();  // display.cpp: one more primitive submitted
+// From display.cpp: the draw counter and the batch of queued quads.
+void CountDrawCall();
+void FlushDraws();
+bool UsingSoftwareRenderer();
+void QueueTexturedQuad(SDL_Texture* texture, SDL_BlendMode blend, const SDL_FPoint corners[4], float u0, float v0,
+                       float u1, float v1, SDL_Color colour);
+SDL_FPoint TurnAbout(float ox, float oy, float lx, float ly);
 
 namespace {
 struct Font {
@@ -36,9 +43,12 @@ int NextFont = 1;
 int BuiltinFont = 0;  // loaded lazily; -1 when none could be loaded
 const int BuiltinSize = 16;
 
+// A rendered string, cropped to its inked pixels (none for blank text).
 struct CachedText {
     SDL_Texture* texture = nullptr;
-    int w = 0, h = 0;        // texture size in real pixels
+    int w = 0, h = 0;        // texture size in texels
+    int left = 0, top = 0;   // where the crop sits in the full rendering, in texels
+    float unit = 1.f;        // real pixels per texel
     int virtualWidth = 0;    // TextWidth of the string
     std::list<std::string>::iterator age;
 };
@@ -114,7 +124,10 @@ std::string CacheKey(int font, const std::string& text) {
 }
 
 void DropText(std::unordered_map<std::string, CachedText>::iterator it) {
-    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    if (it->second.texture) {
+        FlushDraws();
+        SDL_DestroyTexture(it->second.texture);
+    }
     TextCacheBytes -= size_t(it->second.w) * size_t(it->second.h) * 4u;
     TextAges.erase(it->second.age);
     TextCache.erase(it);
@@ -140,19 +153,49 @@ CachedText* Rendered(const std::string& text) {
     SDL_Surface* s = TTF_RenderUTF8_Blended(face, Latin1ToUtf8(text).c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) return nullptr;
     CachedText c;
-    c.texture = SDL_CreateTextureFromSurface(Display.renderer, s);
-    c.w = s->w;
-    c.h = s->h;
-    SDL_FreeSurface(s);
-    if (!c.texture) return nullptr;
-    // Drawn from a smaller rendering when the real font could not be opened.
-    if (face == f->ttf && GlyphScale() != 1.f) {
-        c.w = int(std::lround(c.w * GlyphScale()));
-        c.h = int(std::lround(c.h * GlyphScale()));
+    // Only the inked part becomes a texture: the empty margins would cost fill for nothing.
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    if (s->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(s) == 0) {
+        for (int y = 0; y < s->h; ++y) {
+            const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+            for (int x = 0; x < s->w; ++x)
+                if (row[x] >> 24) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y);
+                }
+        }
+        SDL_UnlockSurface(s);
+    } else {
+        x0 = y0 = 0;
+        x1 = s->w - 1;
+        y1 = s->h - 1;
     }
+    if (x1 >= x0) {
+        SDL_Surface* crop = SDL_CreateRGBSurfaceWithFormat(0, x1 - x0 + 1, y1 - y0 + 1, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (crop) {
+            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+            SDL_Rect from{x0, y0, crop->w, crop->h};
+            SDL_BlitSurface(s, &from, crop, nullptr);
+            c.texture = SDL_CreateTextureFromSurface(Display.renderer, crop);
+            c.w = crop->w;
+            c.h = crop->h;
+            c.left = x0;
+            c.top = y0;
+            SDL_FreeSurface(crop);
+        }
+        if (!c.texture) {
+            SDL_FreeSurface(s);
+            return nullptr;
+        }
+        SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
+        SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
+    }
+    SDL_FreeSurface(s);
+    // Drawn from a smaller rendering when the real font could not be opened.
+    if (face == f->ttf) c.unit = GlyphScale();
     c.virtualWidth = MeasureWidth(*f, text);
-    SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
-    SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
     const size_t bytes = size_t(c.w) * size_t(c.h) * 4u;
     while (!TextCache.empty() && (TextCache.size() >= TextCacheCap || TextCacheBytes + bytes > TextCacheByteCap))
         DropText(TextCache.find(TextAges.back()));
@@ -178,6 +221,7 @@ std::string Latin1ToUtf8(const std::string& text) {
 }
 
 void FreeTextTextures() {
+    FlushDraws();
     for (auto& [key, c] : TextCache)
         if (c.texture) SDL_DestroyTexture(c.texture);
     TextCache.clear();
@@ -240,22 +284,34 @@ void DrawText(float x, float y, const std::string& text) {
     CachedText* c = Rendered(text);
     if (!c) return;
     CountDrawCall();
-    const float w = std::fabs(float(c->w) * Draw.sx), h = std::fabs(float(c->h) * Draw.sy);
-    const Uint8 a = Uint8(std::lround((Draw.alpha < 0 ? 0 : Draw.alpha > 1 ? 1 : Draw.alpha) * 255.f));
-    SDL_SetTextureColorMod(c->texture, Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b));
-    SDL_SetTextureAlphaMod(c->texture, a);
-    SDL_SetTextureBlendMode(c->texture, SdlBlend(Draw.blend == BlendSolid ? BlendAlpha : Draw.blend));
+    if (!c->texture) return;  // blank text
+    const float a = Draw.alpha < 0 ? 0 : Draw.alpha > 1 ? 1 : Draw.alpha;
+    const SDL_Color ink{Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b), Uint8(std::lround(a * 255.f))};
+    const SDL_BlendMode blend = SdlBlend(Draw.blend == BlendSolid ? BlendAlpha : Draw.blend);
+    // The anchor (x, y) is the top-left of the full rendering; the crop sits inside it.
+    float ox = RealX(x), oy = RealY(y);
+    const float sx = c->unit * std::fabs(Draw.sx), sy = c->unit * std::fabs(Draw.sy);
+    const float left = float(c->left) * sx, top = float(c->top) * sy, w = float(c->w) * sx, h = float(c->h) * sy;
+    if (Draw.rotation == 0.f && sx == 1.f && sy == 1.f) {
+        // Unscaled text lands on whole pixels, one texel per pixel.
+        ox = std::floor(ox + 0.5f);
+        oy = std::floor(oy + 0.5f);
+    }
+    if (!UsingSoftwareRenderer()) {
+        const SDL_FPoint corners[4] = {TurnAbout(ox, oy, left, top), TurnAbout(ox, oy, left + w, top),
+                                       TurnAbout(ox, oy, left + w, top + h), TurnAbout(ox, oy, left, top + h)};
+        QueueTexturedQuad(c->texture, blend, corners, 0.f, 0.f, 1.f, 1.f, ink);
+        return;
+    }
+    FlushDraws();
+    SDL_SetTextureColorMod(c->texture, ink.r, ink.g, ink.b);
+    SDL_SetTextureAlphaMod(c->texture, ink.a);
+    SDL_SetTextureBlendMode(c->texture, blend);
+    const SDL_FRect dst{ox + left, oy + top, w, h};
     if (Draw.rotation == 0.f) {
-        SDL_FRect dst{RealX(x), RealY(y), w, h};
-        if (Draw.sx == 1.f && Draw.sy == 1.f) {
-            // Unscaled text lands on whole pixels, one texel per pixel.
-            dst.x = std::floor(dst.x + 0.5f);
-            dst.y = std::floor(dst.y + 0.5f);
-        }
         SDL_RenderCopyF(Display.renderer, c->texture, nullptr, &dst);
     } else {
-        const SDL_FRect dst{RealX(x), RealY(y), w, h};
-        const SDL_FPoint pivot{0, 0};
+        const SDL_FPoint pivot{-left, -top};
         SDL_RenderCopyExF(Display.renderer, c->texture, nullptr, &dst, Draw.rotation, &pivot, SDL_FLIP_NONE);
     }
 }
