@@ -35,7 +35,8 @@ static bool OpenSpriteWindow() {
     return true;
 }
 
-// Mean time of a cleared, presented frame of n sprites.
+// Time of a cleared, presented frame of n sprites: the median of 15 frames,
+// so a moment of other work on the machine does not decide the verdict.
 static double SpriteFrameMs(int image, int n) {
     auto frame = [&] {
         BeginFrame(1);
@@ -51,10 +52,14 @@ static double SpriteFrameMs(int image, int n) {
         plat::Present(false);
     };
     for (int i = 0; i < 3; ++i) frame();
-    const int frames = 12;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) frame();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+    std::vector<double> ms;
+    for (int i = 0; i < 15; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
+        frame();
+        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
 }
 
 // Largest n with fits(n), by doubling from start and then halving the gap.
@@ -74,14 +79,15 @@ static int LargestFitting(int start, Fits fits) {
     return lo;
 }
 
-// testsprite2's frame rate with n sprites: the median of its reports after the first.
+// testsprite2's frame rate with n sprites. It runs until asked to quit and
+// reports its rate every five seconds: run it 11 s and take the second report.
 static double TestSpriteFps(int n) {
     const std::string out = "/tmp/mrd-testsprite2.txt";
     const std::string dir = std::string(TestSprite).substr(0, std::string(TestSprite).rfind('/'));
-    const std::string cmd = "cd '" + dir + "' && '" + TestSprite +
-                            "' --renderer opengl --geometry 800x600 --blend blend --iterations 400 " +
-                            std::to_string(n) + " > " + out + " 2>&1";
-    if (std::system(cmd.c_str()) != 0) return -1;
+    const std::string cmd = "cd '" + dir + "' && timeout -s INT 11 '" + TestSprite +
+                            "' --renderer opengl --geometry 800x600 --blend blend " + std::to_string(n) + " > " + out +
+                            " 2>&1";
+    std::system(cmd.c_str());
     std::string text;
     if (!plat::ReadFile(out, text)) return -1;
     std::vector<double> fps;
@@ -93,10 +99,7 @@ static double TestSpriteFps(int n) {
         fps.push_back(std::atof(line.substr(start + 1, at - start - 1).c_str()));
     }
     std::remove(out.c_str());
-    if (fps.size() > 1) fps.erase(fps.begin());
-    if (fps.empty()) return -1;
-    std::sort(fps.begin(), fps.end());
-    return fps[fps.size() / 2];
+    return fps.empty() ? -1 : fps.back();
 }
 
 MRD_FIGURE(sprites_at_60fps, "sprites") {

@@ -344,18 +344,21 @@ static void QueueFan(const std::vector<SDL_FPoint>& poly, SDL_Color c, SDL_Blend
 }
 
 // Fills a convex polygon given in real pixels with the current colour and
-// blend. The software rasteriser walks each triangle's bounding box, so
-// there a long diagonal shape is cut into horizontal slabs clipped to the
-// window first.
+// blend. It is clipped to the window first: rasterisers pay for the long
+// off-screen reach of the background's bands. The software rasteriser also
+// walks each triangle's bounding box, so there the shape is further cut
+// into horizontal slabs.
 static void FillConvex(std::vector<SDL_FPoint> poly) {
     const SDL_Color c = InkColour();
     const SDL_BlendMode blend = ShapeBlend();
+    ClipAxis(poly, 0, 0.f, false);
+    ClipAxis(poly, 0, float(Display.outW), true);
     if (!SoftwareRenderer) {
+        ClipAxis(poly, 1, 0.f, false);
+        ClipAxis(poly, 1, float(Display.outH), true);
         QueueFan(poly, c, blend);
         return;
     }
-    ClipAxis(poly, 0, 0.f, false);
-    ClipAxis(poly, 0, float(Display.outW), true);
     if (poly.size() < 3) return;
     float top = poly[0].y, bottom = poly[0].y;
     for (const SDL_FPoint& p : poly) {
