@@ -3,8 +3,7 @@
 //
 // Depends on core/ (program state, settings, display, assets, shutdown),
 // present/ (drawing vocabulary, backdrop, PresentFrame), input/controls,
-// audio/sfx, menus/settings_panel (SettingsSlide), scores/ (the table pane,
-// the account cleaning) and game/play (PlayGame).
+// audio/sfx, scores/ (the table pane, the account texts) and game/play.
 #include "frontend/frontend.h"
 
 #include "audio/sfx.h"
@@ -153,7 +152,9 @@ static bool StartInputDown() {
     return plat::KeyDown(KeyEnter);
 }
 
-static bool PanelAway() { return true; }  // TEMPORARY until SettingsSlide lands
+// The settings panel is away: no start input counts while it is open over
+// the title (its Tab toggles SettingsOpen in PresentFrame).
+static bool PanelAway() { return SettingsOpen == 0; }
 
 static bool MayStart() {
     return StartHeld == 1 && StartLatch == 0 && PanelAway() && FieldFocus == 0;

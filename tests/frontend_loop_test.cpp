@@ -148,6 +148,19 @@ TEST_F(FrontEndLoop, EscapeThatEndedTheGameDoesNotQuit) {
     EXPECT_EQ(FrontEndQuit, 1);
 }
 
+TEST_F(FrontEndLoop, NoStartWhileTheSettingsPanelIsOpen) {
+    plat::Input().Press(9);  // Tab opens the panel
+    Frames(1);
+    ASSERT_EQ(SettingsOpen, 1);
+    Down(90);
+    Frames(3);
+    EXPECT_EQ(Games, 0);
+    plat::Input().Release(9);
+    plat::Input().Press(9);  // and closes it
+    Frames(2);
+    EXPECT_EQ(Games, 1) << "the held start counts once the panel is away";
+}
+
 // Yellow pixels of the hint's corner of the screen.
 static int YellowPixels() {
     std::vector<uint32_t> px;
