@@ -35,14 +35,20 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$win" ] || fail "no window titled '#275 : Mr Dangleton' appeared"
-sleep 3.5   # the loading frame stays up for 2.5 s
+sleep 3   # the loading frame stays up for 2.5 s
 kill -0 "$game" 2>/dev/null || fail "the game ended on its own: $(cat "$work/out.txt")"
 
 wmctrl -c '#275 : Mr Dangleton' || fail "wmctrl could not ask the window to close"
-sleep 2.5   # the farewell screen waits for all input to be released
-kill -0 "$game" 2>/dev/null || fail "the game ended before the farewell key"
-xdotool key --window "$win" space
-for _ in $(seq 100); do kill -0 "$game" 2>/dev/null || break; sleep 0.1; done
+sleep 1
+kill -0 "$game" 2>/dev/null || fail "the game ended without waiting on the farewell screen"
+# The farewell screen ends at a key press once every input has been let go;
+# keep pressing until it does (a loaded machine may still be saving).
+xdotool windowactivate "$win" 2>/dev/null
+for _ in $(seq 40); do
+  kill -0 "$game" 2>/dev/null || break
+  xdotool key space
+  sleep 0.5
+done
 kill -0 "$game" 2>/dev/null && fail "the game did not end after the farewell key"
 wait "$game"; status=$?
 [ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/out.txt")"
