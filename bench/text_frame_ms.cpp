@@ -5,9 +5,11 @@
 // screen, fonts loaded at the sizes the 800-wide display uses. Depends on
 // present/ (draw vocabulary, background) and the platform renderer.
 // The strings: a heading, 4 tabs, 25 score rows, 8 scores, 2 prompts.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench/bench.h"
 #include "core/assets.h"
@@ -76,13 +78,16 @@ MRD_FIGURE(text_frame_ms, "ms") {
         DrawMenuFrame();
         plat::Present(false);
     }
-    const int frames = 300;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
+    // The median frame, so a moment of other work on the machine does not count.
+    std::vector<double> times;
+    for (int i = 0; i < 300; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
         DrawMenuFrame();
         plat::Present(false);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+    std::sort(times.begin(), times.end());
+    const double ms = times[times.size() / 2];
     char line[160];
     std::snprintf(line, sizeof line, "renderer %s; %d primitives a frame (97 bands, 40 texts); goal <= 4 ms",
                   plat::RendererName().c_str(), int(primitives));

@@ -4,10 +4,12 @@
 // Real window at 800 x 600 on the default renderer, 1280 x 960 virtual
 // screen, the title in the display face at the pause menu's size.
 // Depends on present/draw.h, core/random.h and the platform renderer.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "bench/bench.h"
 #include "core/assets.h"
@@ -57,13 +59,16 @@ MRD_FIGURE(title_frame_ms, "ms") {
         DrawTitleDrift(clock += 0.4, turn += 0.1);
         plat::Present(false);
     }
-    const int frames = 300;
-    const auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < frames; ++i) {
+    // The median frame, so a moment of other work on the machine does not count.
+    std::vector<double> times;
+    for (int i = 0; i < 300; ++i) {
+        const auto t0 = std::chrono::steady_clock::now();
         DrawTitleDrift(clock += 0.4, turn += 0.1);
         plat::Present(false);
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count() / frames;
+    std::sort(times.begin(), times.end());
+    const double ms = times[times.size() / 2];
     Note("renderer " + plat::RendererName() + "; \"" + WindowTitle + "\" x 180 at scale 1..2, opacity 0.4; goal <= 4 ms");
     return ms;
 }
