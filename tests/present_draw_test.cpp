@@ -317,13 +317,24 @@ TEST_F(DrawTest, TextCacheHoldsOneEntryPerStringAndStaysBounded) {
     const int before = plat::TextCacheSize();
     for (int i = 0; i < 5; ++i) PrintAt(10, 10, "repeated", 0, 0);
     EXPECT_EQ(plat::TextCacheSize(), before + 1);
-    for (int i = 0; i < 1500; ++i) PrintAt(10, 10, "line " + std::to_string(i), 0, 0);
-    EXPECT_LE(plat::TextCacheSize(), 1024);
-    EXPECT_GT(plat::TextCacheSize(), 500);
-    // The newest string is still cached and still draws.
+    PrintAt(10, 10, "   ", 0, 0);
+    EXPECT_EQ(plat::TextCacheSize(), before + 1) << "blank text takes no room";
+    int most = 0;
+    for (int i = 0; i < 5000; ++i) {
+        PrintAt(10, 10, "line " + std::to_string(i), 0, 0);
+        most = std::max(most, plat::TextCacheSize());
+    }
+    EXPECT_LE(most, 2048);
+    EXPECT_GT(plat::TextCacheSize(), 100);
+    EXPECT_LE(plat::TextCacheBytesUsed(), 16 << 20);
+    // Long and large strings too: each draws whole, and the cache stays bounded.
+    UseFontHandle(plat::LoadFont(dir.files + "Common/SVBasicManual.ttf", 200));
+    for (int i = 0; i < 40; ++i) PrintAt(0, 0, std::string(size_t(20 + i), 'W'), 0, 0);
+    EXPECT_LE(plat::TextCacheBytesUsed(), 64 << 20);
+    UseFontHandle(0);
     BeginFrame(1);
-    PrintAt(10, 10, "line 1499", 0, 0);
-    EXPECT_GE(Pixels().Box()[0], 0);
+    PrintAt(10, 10, "line 4999", 0, 0);
+    EXPECT_GE(Pixels().Box()[0], 0) << "the newest string is still cached and still draws";
 }
 
 TEST_F(DrawTest, TextIsRenderedAtTheWindowScale) {

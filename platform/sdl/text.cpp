@@ -3,10 +3,12 @@
 // A font is measured at its pixel size in virtual units (TextWidth and
 // TextHeight do not depend on the window) but its glyphs are rendered at
 // the window's real scale, so text stays sharp instead of being shrunk.
-// Each (font, string) pair is rendered once, in white, into a texture; a
-// draw then costs one textured quad tinted by the current colour. The
-// cache drops its least recently used entries beyond a count and a byte
-// cap. Font 0 is the built-in font: the shipped main face at a fixed size.
+// Each (font, string) pair is rendered once, in white, cropped to its inked
+// pixels and packed into a shared atlas page; a draw then costs one
+// textured quad tinted by the current colour, and every string on a page
+// joins the same batch. The cache is bounded: when the pages are full (or
+// too many strings are held) the least recently used page is emptied.
+// Font 0 is the built-in font: the shipped main face at a fixed size.
 // Depends on SDL2_ttf (FreeType) and the SDL renderer of display.cpp.
 #include <SDL_ttf.h>
 
@@ -15,6 +17,7 @@
 #include <list>
 #include <map>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/platform.h"
 #include "platform/sdl/internal.h"
@@ -43,20 +46,35 @@ int NextFont = 1;
 int BuiltinFont = 0;  // loaded lazily; -1 when none could be loaded
 const int BuiltinSize = 16;
 
-// A rendered string, cropped to its inked pixels (none for blank text).
+// A rendered string: its texels on an atlas page (or in a texture of its
+// own when too big for a page), cropped to its inked pixels.
 struct CachedText {
-    SDL_Texture* texture = nullptr;
-    int w = 0, h = 0;        // texture size in texels
-    int left = 0, top = 0;   // where the crop sits in the full rendering, in texels
-    float unit = 1.f;        // real pixels per texel
-    int virtualWidth = 0;    // TextWidth of the string
-    std::list<std::string>::iterator age;
+    int page = -1;               // atlas page, -1 when it has its own texture (or is blank)
+    SDL_Texture* own = nullptr;  // the texture of a string too big for a page
+    SDL_Rect src{0, 0, 0, 0};    // its texels
+    int left = 0, top = 0;       // where the crop sits in the full rendering, in texels
+    float unit = 1.f;            // real pixels per texel
+    int virtualWidth = 0;        // TextWidth of the string
 };
-const size_t TextCacheCap = 1024;             // entries
-const size_t TextCacheByteCap = 48u << 20;    // texture bytes
+
+// One atlas page, filled shelf by shelf.
+struct AtlasPage {
+    SDL_Texture* texture = nullptr;
+    int shelfY = 0, shelfH = 0, x = 0;  // the open shelf and the next free column on it
+    uint64_t lastUse = 0;               // use clock of its latest draw
+    std::vector<std::string> keys;      // strings placed on it
+};
+
+const int PageSize = 1024;        // texels a side
+const size_t MaxPages = 4;        // 16 MB of pages at most
+const size_t MaxOwn = 16;         // strings with a texture of their own
+const size_t TextCacheCap = 2048; // strings held
+std::vector<AtlasPage> Pages;
 std::unordered_map<std::string, CachedText> TextCache;
-std::list<std::string> TextAges;  // most recently used at the front
-size_t TextCacheBytes = 0;
+std::list<std::string> OwnAges;   // own-texture strings, most recently used first
+size_t OwnBytes = 0;
+uint64_t UseClock = 0;
+CachedText BlankText;             // what blank strings draw: nothing
 
 bool TtfReady() {
     if (TTF_WasInit()) return true;
@@ -124,13 +142,107 @@ std::string CacheKey(int font, const std::string& text) {
 }
 
 void DropText(std::unordered_map<std::string, CachedText>::iterator it) {
-    if (it->second.texture) {
+    if (it->second.own) {
         FlushDraws();
-        SDL_DestroyTexture(it->second.texture);
+        SDL_DestroyTexture(it->second.own);
+        OwnBytes -= size_t(it->second.src.w) * size_t(it->second.src.h) * 4u;
+        OwnAges.remove(it->first);
     }
-    TextCacheBytes -= size_t(it->second.w) * size_t(it->second.h) * 4u;
-    TextAges.erase(it->second.age);
     TextCache.erase(it);
+}
+
+// Empties a page: its strings leave the cache and its space is reused.
+void RecyclePage(size_t index) {
+    FlushDraws();
+    AtlasPage& page = Pages[index];
+    for (const std::string& key : page.keys) {
+        auto it = TextCache.find(key);
+        if (it != TextCache.end() && it->second.page == int(index)) TextCache.erase(it);
+    }
+    page.keys.clear();
+    page.shelfY = page.shelfH = page.x = 0;
+}
+
+size_t LeastRecentPage() {
+    size_t oldest = 0;
+    for (size_t i = 1; i < Pages.size(); ++i)
+        if (Pages[i].lastUse < Pages[oldest].lastUse) oldest = i;
+    return oldest;
+}
+
+// Finds room for w x h texels on a page; false when this page is full.
+bool PlaceOnPage(AtlasPage& page, int w, int h, SDL_Point& at) {
+    if (page.x + w > PageSize) {
+        page.shelfY += page.shelfH;
+        page.shelfH = 0;
+        page.x = 0;
+    }
+    if (page.shelfY + h > PageSize || w > PageSize) return false;
+    at = {page.x, page.shelfY};
+    page.x += w;
+    page.shelfH = std::max(page.shelfH, h);
+    return true;
+}
+
+// A page with room for w x h texels (adding or emptying one as needed); -1 on failure.
+int PageWithRoom(int w, int h, SDL_Point& at) {
+    for (size_t i = 0; i < Pages.size(); ++i)
+        if (PlaceOnPage(Pages[i], w, h, at)) return int(i);
+    if (Pages.size() < MaxPages) {
+        AtlasPage page;
+        page.texture = SDL_CreateTexture(Display.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                         PageSize, PageSize);
+        if (page.texture) {
+            SDL_SetTextureBlendMode(page.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(page.texture, SDL_ScaleModeLinear);
+            Pages.push_back(page);
+            if (PlaceOnPage(Pages.back(), w, h, at)) return int(Pages.size() - 1);
+        }
+    }
+    if (Pages.empty()) return -1;
+    const size_t oldest = LeastRecentPage();
+    RecyclePage(oldest);
+    return PlaceOnPage(Pages[oldest], w, h, at) ? int(oldest) : -1;
+}
+
+// Puts the cropped rendering on a page with a transparent border of one texel,
+// so smooth scaling never picks up a neighbour. False when it does not fit.
+bool StoreOnPage(const std::string& key, SDL_Surface* crop, CachedText& c) {
+    if (crop->w + 2 > PageSize || crop->h + 2 > PageSize / 2) return false;
+    SDL_Point at;
+    const int page = PageWithRoom(crop->w + 2, crop->h + 2, at);
+    if (page < 0) return false;
+    SDL_Surface* padded = SDL_CreateRGBSurfaceWithFormat(0, crop->w + 2, crop->h + 2, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!padded) return false;
+    SDL_FillRect(padded, nullptr, 0);
+    SDL_Rect inside{1, 1, crop->w, crop->h};
+    SDL_BlitSurface(crop, nullptr, padded, &inside);
+    FlushDraws();  // queued quads may still read this page
+    const SDL_Rect dst{at.x, at.y, padded->w, padded->h};
+    const bool ok = SDL_UpdateTexture(Pages[size_t(page)].texture, &dst, padded->pixels, padded->pitch) == 0;
+    SDL_FreeSurface(padded);
+    if (!ok) return false;
+    c.page = page;
+    c.src = {at.x + 1, at.y + 1, crop->w, crop->h};
+    Pages[size_t(page)].keys.push_back(key);
+    return true;
+}
+
+// Gives a string too big for a page a texture of its own (a few at most).
+bool StoreOwn(const std::string& key, SDL_Surface* crop, CachedText& c) {
+    while (OwnAges.size() >= MaxOwn) {
+        auto oldest = TextCache.find(OwnAges.back());
+        if (oldest == TextCache.end()) OwnAges.pop_back();
+        else DropText(oldest);
+    }
+    c.own = SDL_CreateTextureFromSurface(Display.renderer, crop);
+    if (!c.own) return false;
+    SDL_SetTextureBlendMode(c.own, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(c.own, SDL_ScaleModeLinear);
+    c.src = {0, 0, crop->w, crop->h};
+    OwnBytes += size_t(crop->w) * size_t(crop->h) * 4u;
+    OwnAges.push_front(key);
+    return true;
 }
 
 int MeasureWidth(Font& f, const std::string& text) {
@@ -139,70 +251,71 @@ int MeasureWidth(Font& f, const std::string& text) {
     return w;
 }
 
+// The inked part of a rendering (w 0 when blank).
+SDL_Rect InkedPart(SDL_Surface* s) {
+    if (s->format->format != SDL_PIXELFORMAT_ARGB8888 || SDL_LockSurface(s) != 0) return {0, 0, s->w, s->h};
+    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
+    for (int y = 0; y < s->h; ++y) {
+        const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
+        for (int x = 0; x < s->w; ++x)
+            if (row[x] >> 24) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+    }
+    SDL_UnlockSurface(s);
+    if (x1 < x0) return {0, 0, 0, 0};
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+}
+
+// Marks a string as used now.
+void Touch(const std::string& key, CachedText& c) {
+    if (c.page >= 0) Pages[size_t(c.page)].lastUse = ++UseClock;
+    if (c.own) OwnAges.splice(OwnAges.begin(), OwnAges, std::find(OwnAges.begin(), OwnAges.end(), key));
+}
+
 CachedText* Rendered(const std::string& text) {
     const int handle = CurrentFontHandle();
     const std::string key = CacheKey(handle, text);
     auto it = TextCache.find(key);
     if (it != TextCache.end()) {
-        TextAges.splice(TextAges.begin(), TextAges, it->second.age);
+        Touch(key, it->second);
         return &it->second;
     }
     Font* f = FontOf(handle);
     if (!f || text.empty() || !Display.renderer) return nullptr;
+    if (TextCache.size() >= TextCacheCap && !Pages.empty()) RecyclePage(LeastRecentPage());
     TTF_Font* face = RealFont(*f);
     SDL_Surface* s = TTF_RenderUTF8_Blended(face, Latin1ToUtf8(text).c_str(), SDL_Color{255, 255, 255, 255});
     if (!s) return nullptr;
     CachedText c;
-    // Only the inked part becomes a texture: the empty margins would cost fill for nothing.
-    int x0 = s->w, y0 = s->h, x1 = -1, y1 = -1;
-    if (s->format->format == SDL_PIXELFORMAT_ARGB8888 && SDL_LockSurface(s) == 0) {
-        for (int y = 0; y < s->h; ++y) {
-            const Uint32* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(s->pixels) + y * s->pitch);
-            for (int x = 0; x < s->w; ++x)
-                if (row[x] >> 24) {
-                    x0 = std::min(x0, x);
-                    x1 = std::max(x1, x);
-                    y0 = std::min(y0, y);
-                    y1 = std::max(y1, y);
-                }
-        }
-        SDL_UnlockSurface(s);
-    } else {
-        x0 = y0 = 0;
-        x1 = s->w - 1;
-        y1 = s->h - 1;
-    }
-    if (x1 >= x0) {
-        SDL_Surface* crop = SDL_CreateRGBSurfaceWithFormat(0, x1 - x0 + 1, y1 - y0 + 1, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (crop) {
-            SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
-            SDL_Rect from{x0, y0, crop->w, crop->h};
-            SDL_BlitSurface(s, &from, crop, nullptr);
-            c.texture = SDL_CreateTextureFromSurface(Display.renderer, crop);
-            c.w = crop->w;
-            c.h = crop->h;
-            c.left = x0;
-            c.top = y0;
-            SDL_FreeSurface(crop);
-        }
-        if (!c.texture) {
-            SDL_FreeSurface(s);
-            return nullptr;
-        }
-        SDL_SetTextureScaleMode(c.texture, SDL_ScaleModeLinear);
-        SDL_SetTextureBlendMode(c.texture, SDL_BLENDMODE_BLEND);
-    }
-    SDL_FreeSurface(s);
+    c.virtualWidth = MeasureWidth(*f, text);
     // Drawn from a smaller rendering when the real font could not be opened.
     if (face == f->ttf) c.unit = GlyphScale();
-    c.virtualWidth = MeasureWidth(*f, text);
-    const size_t bytes = size_t(c.w) * size_t(c.h) * 4u;
-    while (!TextCache.empty() && (TextCache.size() >= TextCacheCap || TextCacheBytes + bytes > TextCacheByteCap))
-        DropText(TextCache.find(TextAges.back()));
-    TextAges.push_front(key);
-    c.age = TextAges.begin();
-    TextCacheBytes += bytes;
-    return &(TextCache[key] = c);
+    const SDL_Rect ink = InkedPart(s);
+    if (ink.w == 0) {
+        // Blank text has nothing to draw and is not worth a place in the cache.
+        SDL_FreeSurface(s);
+        return &BlankText;
+    }
+    bool stored = false;
+    c.left = ink.x;
+    c.top = ink.y;
+    SDL_Surface* crop = SDL_CreateRGBSurfaceWithFormat(0, ink.w, ink.h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (crop) {
+        SDL_SetSurfaceBlendMode(s, SDL_BLENDMODE_NONE);
+        SDL_Rect from = ink;
+        SDL_BlitSurface(s, &from, crop, nullptr);
+        stored = StoreOnPage(key, crop, c) || StoreOwn(key, crop, c);
+        SDL_FreeSurface(crop);
+    }
+    SDL_FreeSurface(s);
+    if (!stored) return nullptr;
+    CachedText& entry = TextCache[key] = c;
+    Touch(key, entry);
+    return &entry;
 }
 }  // namespace
 
@@ -223,10 +336,13 @@ std::string Latin1ToUtf8(const std::string& text) {
 void FreeTextTextures() {
     FlushDraws();
     for (auto& [key, c] : TextCache)
-        if (c.texture) SDL_DestroyTexture(c.texture);
+        if (c.own) SDL_DestroyTexture(c.own);
+    for (AtlasPage& page : Pages)
+        if (page.texture) SDL_DestroyTexture(page.texture);
+    Pages.clear();
     TextCache.clear();
-    TextAges.clear();
-    TextCacheBytes = 0;
+    OwnAges.clear();
+    OwnBytes = 0;
 }
 
 int LoadFont(const std::string& path, int pixelSize) {
@@ -284,38 +400,43 @@ void DrawText(float x, float y, const std::string& text) {
     CachedText* c = Rendered(text);
     if (!c) return;
     CountDrawCall();
-    if (!c->texture) return;  // blank text
+    SDL_Texture* texture = c->page >= 0 ? Pages[size_t(c->page)].texture : c->own;
+    if (!texture) return;  // blank text
     const float a = Draw.alpha < 0 ? 0 : Draw.alpha > 1 ? 1 : Draw.alpha;
     const SDL_Color ink{Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b), Uint8(std::lround(a * 255.f))};
     const SDL_BlendMode blend = SdlBlend(Draw.blend == BlendSolid ? BlendAlpha : Draw.blend);
     // The anchor (x, y) is the top-left of the full rendering; the crop sits inside it.
     float ox = RealX(x), oy = RealY(y);
     const float sx = c->unit * std::fabs(Draw.sx), sy = c->unit * std::fabs(Draw.sy);
-    const float left = float(c->left) * sx, top = float(c->top) * sy, w = float(c->w) * sx, h = float(c->h) * sy;
+    const float left = float(c->left) * sx, top = float(c->top) * sy;
+    const float w = float(c->src.w) * sx, h = float(c->src.h) * sy;
     if (Draw.rotation == 0.f && sx == 1.f && sy == 1.f) {
         // Unscaled text lands on whole pixels, one texel per pixel.
         ox = std::floor(ox + 0.5f);
         oy = std::floor(oy + 0.5f);
     }
     if (!UsingSoftwareRenderer()) {
+        int tw = PageSize, th = PageSize;
+        if (c->own) SDL_QueryTexture(c->own, nullptr, nullptr, &tw, &th);
         const SDL_FPoint corners[4] = {TurnAbout(ox, oy, left, top), TurnAbout(ox, oy, left + w, top),
                                        TurnAbout(ox, oy, left + w, top + h), TurnAbout(ox, oy, left, top + h)};
-        QueueTexturedQuad(c->texture, blend, corners, 0.f, 0.f, 1.f, 1.f, ink);
+        QueueTexturedQuad(texture, blend, corners, float(c->src.x) / float(tw), float(c->src.y) / float(th),
+                          float(c->src.x + c->src.w) / float(tw), float(c->src.y + c->src.h) / float(th), ink);
         return;
     }
     FlushDraws();
-    SDL_SetTextureColorMod(c->texture, ink.r, ink.g, ink.b);
-    SDL_SetTextureAlphaMod(c->texture, ink.a);
-    SDL_SetTextureBlendMode(c->texture, blend);
+    SDL_SetTextureColorMod(texture, ink.r, ink.g, ink.b);
+    SDL_SetTextureAlphaMod(texture, ink.a);
+    SDL_SetTextureBlendMode(texture, blend);
     const SDL_FRect dst{ox + left, oy + top, w, h};
     if (Draw.rotation == 0.f) {
-        SDL_RenderCopyF(Display.renderer, c->texture, nullptr, &dst);
+        SDL_RenderCopyF(Display.renderer, texture, &c->src, &dst);
     } else {
         const SDL_FPoint pivot{-left, -top};
-        SDL_RenderCopyExF(Display.renderer, c->texture, nullptr, &dst, Draw.rotation, &pivot, SDL_FLIP_NONE);
+        SDL_RenderCopyExF(Display.renderer, texture, &c->src, &dst, Draw.rotation, &pivot, SDL_FLIP_NONE);
     }
 }
 
-int TextCacheBytesUsed() { return int(TextCacheBytes); }
+int TextCacheBytesUsed() { return int(Pages.size() * size_t(PageSize) * size_t(PageSize) * 4u + OwnBytes); }
 
 }  // namespace plat
