@@ -69,6 +69,14 @@ MRD_FIGURE(title_frame_ms, "ms") {
     }
     std::sort(times.begin(), times.end());
     const double ms = times[times.size() / 2];
-    Note("renderer " + plat::RendererName() + "; \"" + WindowTitle + "\" x 180 at scale 1..2, opacity 0.4; goal <= 4 ms");
+    // The area the 180 text boxes cover, in real pixels (scale 1.5 on average squared ~ 2.3).
+    UseFontHandle(ExtraFonts[7]);
+    const double k = double(plat::OutputHeight()) / VirtualHeight;
+    const double box = plat::TextWidth(WindowTitle) * k * plat::TextHeight(WindowTitle) * k;
+    char line[200];
+    std::snprintf(line, sizeof line, "renderer %s; \"%s\" x 180 at scale 1..2, opacity 0.4: about %.1f M pixels "
+                  "of text boxes a frame; goal <= 4 ms", plat::RendererName().c_str(), WindowTitle.c_str(),
+                  180 * box * 2.3 / 1e6);
+    Note(line);
     return ms;
 }
