@@ -367,3 +367,24 @@ TEST_F(DrawTest, TranslucentTurnedShapesBlendEachPixelOnce) {
             for (int x = r.x0; x < r.x1; ++x) ASSERT_EQ(p.At(x, y) & 0xFFFFFFu, first) << x << "," << y;
     }
 }
+
+// Anti-aliased edges mix the ink with what is below: white text on grey never
+// makes a pixel darker than the grey (a dark fringe means doubled alpha).
+TEST_F(DrawTest, WhiteTextOnGreyHasNoDarkFringe) {
+    SetInk(128, 128, 128);
+    plat::DrawRect(0, 0, 1280, 960);
+    SetInk(255, 255, 255);
+    UseFontHandle(0);
+    for (int i = 0; i < 6; ++i) PrintAt(40, 40 + 60 * i, "Hiscores " + std::to_string(i), 0, 0);
+    DrawScale(2.5);
+    DrawRotation(20);
+    PrintAt(500, 500, "Mr Dangleton", 0, 0);
+    Pixels p;
+    int brighter = 0;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            ASSERT_GE(p.Red(x, y), 127) << x << "," << y;
+            brighter += p.Red(x, y) > 200;
+        }
+    EXPECT_GT(brighter, 200) << "the text was drawn";
+}

@@ -216,6 +216,7 @@ bool StoreOnPage(const std::string& key, SDL_Surface* crop, CachedText& c) {
     if (!padded) return false;
     SDL_FillRect(padded, nullptr, 0);
     SDL_Rect inside{1, 1, crop->w, crop->h};
+    SDL_SetSurfaceBlendMode(crop, SDL_BLENDMODE_NONE);  // copied as it is, not blended onto the border
     SDL_BlitSurface(crop, nullptr, padded, &inside);
     FlushDraws();  // queued quads may still read this page
     const SDL_Rect dst{at.x, at.y, padded->w, padded->h};
