@@ -114,10 +114,15 @@ MRD_FIGURE(sprites_at_60fps, "sprites") {
         return -1;
     }
     SeedRnd(1);
-    const int ours = LargestFitting(1000, [&](int n) { return SpriteFrameMs(strip, n) <= FrameBudgetMs; });
+    double oursMs = 0;
+    const int ours = LargestFitting(1000, [&](int n) {
+        const double ms = SpriteFrameMs(strip, n);
+        if (ms <= FrameBudgetMs) oursMs = ms;
+        return ms <= FrameBudgetMs;
+    });
     char line[200];
-    std::snprintf(line, sizeof line, "renderer %s; a frame of %d sprites takes %.2f ms", plat::RendererName().c_str(),
-                  ours, SpriteFrameMs(strip, ours));
+    std::snprintf(line, sizeof line, "renderer %s; a frame of %d sprites took %.2f ms (median of 15)",
+                  plat::RendererName().c_str(), ours, oursMs);
     Note(line);
     plat::FreeImage(strip);
 
