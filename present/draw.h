@@ -27,8 +27,10 @@ void SetInk(double r, double g, double b);
 void SetInk(double r, double g, double b, double a);
 // Blend kinds: 0 solid, 1 alpha, 2 shade, 3 light; others change nothing.
 void DrawBlend(int kind);
+// Sets the renderer's scale (one argument: both directions).
 void DrawScale(double sx);
 void DrawScale(double sx, double sy);
+// Sets the renderer's rotation in degrees.
 void DrawRotation(double degrees);
 // Rotation 0, scale 1, white, opacity 1, alpha blend (font kept).
 void ResetDrawState();
@@ -38,10 +40,13 @@ void BeginFrame(int clear);
 void DrawSprite(int image, int x, int y, int frame, int slot);
 // A sprite plus an enlarged additive glow copy, both budgeted.
 void DrawGlowSprite(int image, int x, int y, int frame, int glowImage, double glowScale, double glowAlpha);
+// v lowered to hi, then raised to lo (so lo wins when lo > hi).
 int ClampInt(int v, int lo, int hi);
-double ClampFloat(double v, double lo, double hi);   // NaN gives lo
+// The same for reals; NaN gives lo.
+double ClampFloat(double v, double lo, double hi);
 // Pointer strictly inside the rectangle.
 bool MouseOver(int x, int y, int w, int h);
+// The platform's millisecond clock.
 uint32_t Millis();
 // True when this frame will be presented (ESS off, or FrameParity 0).
 bool ShownFrame();

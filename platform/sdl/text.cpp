@@ -1,15 +1,9 @@
 // text.cpp — TrueType fonts and a bounded cache of rendered strings.
 //
-// A font is measured at its pixel size in virtual units (TextWidth and
-// TextHeight do not depend on the window) but its glyphs are rendered at
-// the window's real scale, so text stays sharp instead of being shrunk.
-// Each (font, string) pair is rendered once, in white, cropped to its inked
-// pixels and packed into a shared atlas page; a draw then costs one
-// textured quad tinted by the current colour, and every string on a page
-// joins the same batch. The cache is bounded: when the pages are full (or
-// too many strings are held) the least recently used page is emptied.
-// Font 0 is the built-in font: the shipped main face at a fixed size.
-// Depends on SDL2_ttf (FreeType) and the SDL renderer of display.cpp.
+// Fonts are measured in virtual units but rendered at the window's real
+// scale, so text stays sharp. Each (font, string) is rendered once, cropped
+// and packed into a shared atlas page: a draw is one tinted quad, and text
+// on a page batches together. Depends on SDL2_ttf and display.cpp's batch.
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -81,6 +75,7 @@ bool TtfReady() {
     return TTF_Init() == 0;
 }
 
+// The built-in font behind handle 0: the shipped main face, else a system face.
 int Builtin() {
     if (BuiltinFont == 0) {
         BuiltinFont = -1;
