@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "bench/bench.h"
-#include "bench/swinging_player.h"
+#include "tests/swinging_player.h"
 #include "core/display.h"
 #include "core/log.h"
 #include "core/program.h"

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "bench/bench.h"
-#include "bench/swinging_player.h"
+#include "tests/swinging_player.h"
 #include "core/display.h"
 #include "core/program.h"
 #include "core/settings.h"
