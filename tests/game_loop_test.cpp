@@ -13,6 +13,7 @@
 #include "game/play.h"
 #include "scores/scores.h"
 #include "tests/harness.h"
+#include "tests/swinging_player.h"
 
 namespace {
 
@@ -53,35 +54,14 @@ struct GameTest : ::testing::Test {
     }
 };
 
-// A player who fires a rope towards the nearest untouched bubble and lets
-// go after a while or once above it. Decides once per frame.
+// The scripted swinging player, deciding once per frame.
 struct Swinger {
     uint64_t lastFrame = ~uint64_t(0);
-    int side = -1, held = 0, rest = 0;
+    SwingingPlayer player;
     void operator()(uint64_t frame, plat::InputState& in) {
         if (frame == lastFrame) return;
         lastFrame = frame;
-        in.Release(37);
-        in.Release(39);
-        const ll* target = nullptr;
-        double best = 1e18;
-        for (const auto& b : BubbleList) {
-            const double d = std::hypot(b->x - Dangleton.x, b->y - Dangleton.y);
-            if (b->got == 0 && d < best) best = d, target = b.get();
-        }
-        if (!target) return;
-        if (side < 0 && rest-- <= 0) {
-            side = target->x < Dangleton.x ? 0 : 1;
-            held = 0;
-        }
-        if (side < 0) return;
-        if (held < 20 && Dangleton.y > target->y + 50) {
-            in.Press(side == 0 ? 37 : 39);
-            ++held;
-        } else {
-            side = -1;
-            rest = 2;
-        }
+        player.Decide(in);
     }
 };
 

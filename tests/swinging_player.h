@@ -1,4 +1,4 @@
-// swinging_player.h — a simple player for the game benchmarks.
+// swinging_player.h — a simple scripted player for game tests and benchmarks.
 //
 // Fires a rope towards the nearest untouched bubble, holds it while he is
 // still below it (at most 20 frames), lets go and fires again, so frames
