@@ -26,3 +26,8 @@ struct FigureRegistrar {
 
 // Extra lines a figure wants printed beside it (e.g. a reference figure).
 void Note(const std::string& line);
+
+// Opens the default 800x600 window with the 1280x960 virtual screen (once).
+bool OpenBenchWindow();
+// A fresh program folder whose Files/ links to the repository's assets.
+std::string MakeBenchProgramFolder(const std::string& tag);

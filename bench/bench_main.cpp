@@ -4,6 +4,38 @@
 
 #include "bench/bench.h"
 
+#include <filesystem>
+#include <random>
+
+#include "core/display.h"
+#include "platform/platform.h"
+
+namespace fs = std::filesystem;
+
+bool OpenBenchWindow() {
+    if (plat::DisplayOpen()) return true;
+    if (!plat::Init() || !plat::OpenDisplay(800, 600, 0, 60, 0)) return false;
+    ScreenWidth = 800;
+    ScreenHeight = 600;
+    VirtualWidth = 1280;
+    VirtualHeight = 960;
+    plat::SetVirtualResolution(VirtualWidth, VirtualHeight);
+    return true;
+}
+
+std::string MakeBenchProgramFolder(const std::string& tag) {
+    std::random_device rd;
+    const fs::path root = fs::temp_directory_path() / ("mrd-bench-" + tag + "-" + std::to_string(rd()));
+    for (const char* sub : {"Common", "275"}) {
+        const fs::path from = fs::path(MRD_SOURCE_DIR) / "Files" / sub;
+        fs::create_directories(root / "Files" / sub);
+        for (const auto& e : fs::directory_iterator(from))
+            if (e.is_regular_file() && e.path().filename() != "nuscores.dat" && e.path().filename() != "crash.dat")
+                fs::create_symlink(e.path(), root / "Files" / sub / e.path().filename());
+    }
+    return root.string() + "/";
+}
+
 std::vector<Figure>& Figures() {
     static std::vector<Figure> all;
     return all;

@@ -29,24 +29,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A fresh program folder whose Files/ links to the repository's assets.
-std::string GameProgramFolder() {
-    std::random_device rd;
-    const fs::path root = fs::temp_directory_path() / ("mrd-bench-game-" + std::to_string(rd()));
-    for (const char* sub : {"Common", "275"}) {
-        const fs::path from = fs::path(MRD_SOURCE_DIR) / "Files" / sub;
-        fs::create_directories(root / "Files" / sub);
-        for (const auto& e : fs::directory_iterator(from))
-            if (e.is_regular_file() && e.path().filename() != "nuscores.dat" && e.path().filename() != "crash.dat")
-                fs::create_symlink(e.path(), root / "Files" / sub / e.path().filename());
-    }
-    return root.string() + "/";
-}
-
 }  // namespace
 
 MRD_FIGURE(game_frame_ms, "ms") {
-    const std::string root = GameProgramFolder();
+    const std::string root = MakeBenchProgramFolder("game");
     const std::string cwd = fs::current_path().string();
     plat::SetExeDir(root);
     plat::VirtualClock clock;

@@ -24,17 +24,6 @@
 static const double FrameBudgetMs = 1000.0 / 60.0;
 static const char* const TestSprite = "/usr/libexec/installed-tests/SDL2/testsprite2";
 
-static bool OpenSpriteWindow() {
-    if (plat::DisplayOpen()) return true;
-    if (!plat::Init() || !plat::OpenDisplay(800, 600, 0, 60, 0)) return false;
-    ScreenWidth = 800;
-    ScreenHeight = 600;
-    VirtualWidth = 1280;
-    VirtualHeight = 960;
-    plat::SetVirtualResolution(VirtualWidth, VirtualHeight);
-    return true;
-}
-
 // Time of a cleared, presented frame of n sprites: the median of 15 frames,
 // so a moment of other work on the machine does not decide the verdict.
 static double SpriteFrameMs(int image, int n) {
@@ -103,7 +92,7 @@ static double TestSpriteFps(int n) {
 }
 
 MRD_FIGURE(sprites_at_60fps, "sprites") {
-    if (!OpenSpriteWindow()) {
+    if (!OpenBenchWindow()) {
         Note("no window could be opened");
         return -1;
     }

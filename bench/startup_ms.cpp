@@ -44,24 +44,10 @@ const double PreMainMs = SinceProcessStartMs();  // taken while statics are set 
 
 struct LoadingFrameShown {};
 
-// A fresh program folder whose Files/ links to the repository's assets.
-std::string MakeProgramFolder() {
-    std::random_device rd;
-    const fs::path root = fs::temp_directory_path() / ("mrd-bench-startup-" + std::to_string(rd()));
-    for (const char* sub : {"Common", "275"}) {
-        const fs::path from = fs::path(MRD_SOURCE_DIR) / "Files" / sub;
-        fs::create_directories(root / "Files" / sub);
-        for (const auto& e : fs::directory_iterator(from))
-            if (e.is_regular_file() && e.path().filename() != "nuscores.dat" && e.path().filename() != "crash.dat")
-                fs::create_symlink(e.path(), root / "Files" / sub / e.path().filename());
-    }
-    return root.string() + "/";
-}
-
 // One start-up, stopped when the loading frame is presented; ms, or NaN.
 // Also times a reload of the shared assets (what LoadCommonAssets costs).
 double OneStartUp(std::string& renderer, double& assetsMs) {
-    const std::string root = MakeProgramFolder();
+    const std::string root = MakeBenchProgramFolder("startup");
     const std::string cwd = fs::current_path().string();
     plat::SetExeDir(root);
     plat::Shutdown();  // SDL starts from scratch, as in a new process

@@ -19,17 +19,6 @@
 #include "present/draw.h"
 
 // Opens (once) the window every drawing figure measures in.
-static bool OpenTextWindow() {
-    if (plat::DisplayOpen()) return true;
-    if (!plat::Init() || !plat::OpenDisplay(800, 600, 0, 60, 0)) return false;
-    ScreenWidth = 800;
-    ScreenHeight = 600;
-    VirtualWidth = 1280;
-    VirtualHeight = 960;
-    plat::SetVirtualResolution(VirtualWidth, VirtualHeight);
-    return true;
-}
-
 // The fonts a menu frame uses, at the 800-wide sizes (factors 1.2 and 1.4).
 static void LoadMenuFonts() {
     const std::string common = std::string(MRD_SOURCE_DIR) + "/Files/Common/";
@@ -65,7 +54,7 @@ static void DrawMenuFrame() {
 }
 
 MRD_FIGURE(text_frame_ms, "ms") {
-    if (!OpenTextWindow()) {
+    if (!OpenBenchWindow()) {
         Note("no window could be opened");
         return -1;
     }

@@ -19,17 +19,6 @@
 #include "platform/platform.h"
 #include "present/draw.h"
 
-static bool OpenTitleWindow() {
-    if (plat::DisplayOpen()) return true;
-    if (!plat::Init() || !plat::OpenDisplay(800, 600, 0, 60, 0)) return false;
-    ScreenWidth = 800;
-    ScreenHeight = 600;
-    VirtualWidth = 1280;
-    VirtualHeight = 960;
-    plat::SetVirtualResolution(VirtualWidth, VirtualHeight);
-    return true;
-}
-
 static void DrawTitleDrift(double clock, double turn) {
     BeginFrame(1);
     ResetDrawState();
@@ -48,7 +37,7 @@ static void DrawTitleDrift(double clock, double turn) {
 }
 
 MRD_FIGURE(title_frame_ms, "ms") {
-    if (!OpenTitleWindow()) {
+    if (!OpenBenchWindow()) {
         Note("no window could be opened");
         return -1;
     }
