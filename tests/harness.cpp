@@ -10,6 +10,15 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/assets.h"
+#include "core/display.h"
+#include "core/identity.h"
+#include "core/program.h"
+#include "core/settings.h"
+#include "present/draw.h"
+#include "present/frame.h"
+#include "present/messages.h"
+
 namespace fs = std::filesystem;
 
 std::string SourceFiles() { return std::string(MRD_SOURCE_DIR) + "/Files/"; }
@@ -71,6 +80,31 @@ VirtualMachine::~VirtualMachine() {
     std::error_code ec;
     fs::current_path(startDir, ec);
 }
+
+void WindowTest::SetUp() {
+    ASSERT_TRUE(plat::Init());
+    BuildIdentity();
+    DefaultProgramValues();
+    DefaultDrawState();
+    DefaultFrameState();
+    DefaultDisplayState();
+    DefaultSettings();
+    DefaultBindings();
+    ClearAssetHandles();
+    MessageList.clear();
+    FloaterList.clear();
+    ScrollX = ScrollY = 0;
+    plat::FlushInput();
+    ASSERT_TRUE(plat::OpenDisplay(800, 600, 0, 60, 2));
+    plat::SetVirtualResolution(1280, 960);
+    plat::SetClearColour(0, 0, 0);
+    ResetDrawState();
+    BeginFrame(1);
+}
+
+void WindowTest::TearDown() { plat::Shutdown(); }
+
+void WindowTest::Read() { ASSERT_TRUE(plat::ReadPixels(px, w, h)); }
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);

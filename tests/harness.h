@@ -2,7 +2,11 @@
 // clock, scripted input, and catching the program's exit.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -36,4 +40,19 @@ struct VirtualMachine {
     plat::ScriptedInput input;
     plat::FakeJoysticks joysticks;
     std::string startDir;
+};
+
+// A test with the program's state at its defaults and an 800x600 window on
+// the software renderer with the 1280x960 virtual screen, cleared.
+struct WindowTest : ::testing::Test {
+    TempProgramDir dir;
+    VirtualMachine vm;
+    std::vector<uint32_t> px;  // the last Read()
+    int w = 0, h = 0;
+    void SetUp() override;
+    void TearDown() override;
+    // Reads the window's pixels into px.
+    void Read();
+    // RGB of a real pixel of the last Read().
+    uint32_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu; }
 };

@@ -14,23 +14,7 @@
 
 namespace {
 
-struct BackgroundTest : ::testing::Test {
-    TempProgramDir dir;
-    VirtualMachine vm;
-    std::vector<uint32_t> px;
-    int w = 0, h = 0;
-    void SetUp() override {
-        ASSERT_TRUE(plat::Init());
-        DefaultProgramValues();
-        DefaultDrawState();
-        DefaultDisplayState();
-        ASSERT_TRUE(plat::OpenDisplay(800, 600, 0, 60, 2));
-        plat::SetVirtualResolution(1280, 960);
-        BeginFrame(1);
-    }
-    void TearDown() override { plat::Shutdown(); }
-    void Read() { ASSERT_TRUE(plat::ReadPixels(px, w, h)); }
-    uint32_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu; }
+struct BackgroundTest : WindowTest {
     double MeanBlue(int x0, int y0, int x1, int y1) const {
         double sum = 0;
         for (int y = y0; y < y1; ++y)

@@ -19,24 +19,7 @@
 namespace {
 
 // An 800x600 window on the software renderer with the 1280x960 virtual screen.
-struct DrawTest : ::testing::Test {
-    TempProgramDir dir;
-    VirtualMachine vm;
-    void SetUp() override {
-        ASSERT_TRUE(plat::Init());
-        DefaultProgramValues();
-        DefaultDrawState();
-        DefaultDisplayState();
-        DefaultSettings();
-        ClearAssetHandles();
-        ASSERT_TRUE(plat::OpenDisplay(800, 600, 0, 60, 2));
-        plat::SetVirtualResolution(1280, 960);
-        plat::SetClearColour(0, 0, 0);
-        ResetDrawState();
-        BeginFrame(1);
-    }
-    void TearDown() override { plat::Shutdown(); }
-
+struct DrawTest : WindowTest {
     // A white, fully opaque square image of the given size.
     int WhiteSquare(int size) {
         const std::vector<uint32_t> px(size_t(size) * size_t(size), 0xFFFFFFFFu);

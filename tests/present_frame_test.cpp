@@ -22,30 +22,13 @@
 
 namespace {
 
-struct FrameTest : ::testing::Test {
-    TempProgramDir dir;
-    VirtualMachine vm;
+struct FrameTest : WindowTest {
     void SetUp() override {
-        ASSERT_TRUE(plat::Init());
-        BuildIdentity();
-        DefaultProgramValues();
-        DefaultDrawState();
-        DefaultFrameState();
-        DefaultDisplayState();
-        DefaultSettings();
-        DefaultBindings();
-        ClearAssetHandles();
-        MessageList.clear();
-        FloaterList.clear();
-        plat::FlushInput();
-        ASSERT_TRUE(plat::OpenDisplay(800, 600, 0, 60, 2));
-        plat::SetVirtualResolution(1280, 960);
+        WindowTest::SetUp();
         IconStrip = plat::LoadImage(dir.files + "Common/icons.png", 16, 16, 64, plat::ImageMasked | plat::ImageFiltered);
         ASSERT_EQ(chdir((dir.files + "275").c_str()), 0);
         LastPresentTime = vm.clock.now;
-        BeginFrame(1);
     }
-    void TearDown() override { plat::Shutdown(); }
 
     bool AnyLit(int x0, int y0, int x1, int y1) {
         std::vector<uint32_t> px;

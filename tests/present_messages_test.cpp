@@ -14,26 +14,7 @@
 
 namespace {
 
-struct MessagesTest : ::testing::Test {
-    TempProgramDir dir;
-    VirtualMachine vm;
-    std::vector<uint32_t> px;
-    int w = 0, h = 0;
-    void SetUp() override {
-        ASSERT_TRUE(plat::Init());
-        DefaultProgramValues();
-        DefaultDrawState();
-        DefaultDisplayState();
-        ClearAssetHandles();
-        MessageList.clear();
-        FloaterList.clear();
-        ScrollX = ScrollY = 0;
-        ASSERT_TRUE(plat::OpenDisplay(800, 600, 0, 60, 2));
-        plat::SetVirtualResolution(1280, 960);
-        BeginFrame(1);
-    }
-    void TearDown() override { plat::Shutdown(); }
-    void Read() { ASSERT_TRUE(plat::ReadPixels(px, w, h)); }
+struct MessagesTest : WindowTest {
     int R(int x, int y) const { return int(px[size_t(y) * size_t(w) + size_t(x)] >> 16 & 255); }
     int G(int x, int y) const { return int(px[size_t(y) * size_t(w) + size_t(x)] >> 8 & 255); }
     int B(int x, int y) const { return int(px[size_t(y) * size_t(w) + size_t(x)] & 255); }

@@ -22,25 +22,13 @@
 
 namespace {
 
-struct ScreenshotTest : ::testing::Test {
-    TempProgramDir dir;
-    VirtualMachine vm;
+struct ScreenshotTest : WindowTest {
     void SetUp() override {
-        ASSERT_TRUE(plat::Init());
-        BuildIdentity();
-        DefaultProgramValues();
-        DefaultDrawState();
-        DefaultDisplayState();
-        ClearAssetHandles();
-        MessageList.clear();
-        ASSERT_TRUE(plat::OpenDisplay(800, 600, 0, 60, 2));
-        plat::SetVirtualResolution(1280, 960);
+        WindowTest::SetUp();
         ASSERT_EQ(chdir(dir.files.c_str()), 0);
         OpenDebugLog();
         ASSERT_EQ(chdir((dir.files + "275").c_str()), 0);
-        BeginFrame(1);
     }
-    void TearDown() override { plat::Shutdown(); }
 
     std::vector<std::string> LogLines() {
         CloseDebugLog();
