@@ -1,9 +1,10 @@
 // display.cpp — window, modes, the canvas back buffer, draw state, shapes,
 // images, pixel read-back and PNG output, on SDL's renderer.
 //
-// Everything is drawn into a canvas texture of the window's real size, so
-// the previous image survives presentation (the game's trails rely on it)
-// and can be read back. Virtual coordinates are scaled here, per vertex.
+// The previous image must survive presentation (the game's trails rely on
+// it) and be readable: drawing goes straight to the window where a probe
+// shows its back buffer is kept across presents, else into a canvas texture
+// of the window's real size. Virtual coordinates are scaled here, per vertex.
 #include <png.h>
 
 #include <algorithm>
@@ -68,6 +69,33 @@ static SDL_Renderer* MakeRenderer(SDL_Window* window, int choice) {
     return SDL_CreateRenderer(window, -1, 0);
 }
 
+// True when the window's back buffer is provably kept across presents: two
+// dark colours in turn are cleared, presented (twice for the second) and read
+// back. Copying swaps pass; flipping or discarding ones fail, and then the
+// canvas keeps the image. The software renderer always keeps the canvas.
+static bool BackBufferKept(SDL_Renderer* r) {
+    if (SoftwareRenderer) return false;
+    const Uint8 shades[2] = {6, 12};
+    for (int round = 0; round < 2; ++round) {
+        const Uint8 v = shades[round];
+        SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+        SDL_SetRenderDrawColor(r, v, 0, Uint8(v / 2), 255);
+        if (SDL_RenderClear(r) != 0) return false;
+        SDL_RenderPresent(r);
+        if (round == 1) SDL_RenderPresent(r);
+        int w = 0, h = 0;
+        SDL_GetRendererOutputSize(r, &w, &h);
+        if (w <= 0 || h <= 0) return false;
+        const SDL_Rect probes[2] = {{0, 0, 1, 1}, {w - 1, h - 1, 1, 1}};
+        for (const SDL_Rect& at : probes) {
+            Uint32 px = 0;
+            if (SDL_RenderReadPixels(r, &at, SDL_PIXELFORMAT_ARGB8888, &px, 4) != 0) return false;
+            if ((px & 0xFFFFFFu) != ((Uint32(v) << 16) | Uint32(v / 2))) return false;
+        }
+    }
+    return true;
+}
+
 static void UpdateScale() {
     const float oldKy = Display.ky;
     Display.kx = float(Display.outW) / float(Display.virtW);
@@ -108,9 +136,13 @@ bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
         Display.outW = width;
         Display.outH = height;
     }
-    Display.canvas = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, Display.outW,
-                                       Display.outH);
-    if (Display.canvas) SDL_SetRenderTarget(r, Display.canvas);
+    // Drawing into a canvas costs a full-window copy every present; skipped
+    // where the window keeps its own image.
+    if (!BackBufferKept(r)) {
+        Display.canvas = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, Display.outW,
+                                           Display.outH);
+        if (Display.canvas) SDL_SetRenderTarget(r, Display.canvas);
+    }
     UpdateScale();
     SDL_ShowCursor(Display.pointerShown ? SDL_ENABLE : SDL_DISABLE);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);

@@ -10,7 +10,7 @@ namespace plat {
 struct SdlDisplay {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
-    SDL_Texture* canvas = nullptr;   // the back buffer we draw into (kept between frames)
+    SDL_Texture* canvas = nullptr;   // drawn into when the window does not keep its image; else null
     int outW = 800, outH = 600;      // real pixels
     int virtW = 1280, virtH = 960;   // virtual resolution
     float kx = 800.f / 1280.f, ky = 600.f / 960.f;  // virtual -> real
