@@ -15,6 +15,7 @@
 const std::string ScoreFileName = "nuscores.dat";
 const std::string BestsSeparator = ";]*-\xA3?H38xA3%";
 int LoadedRecordCount = 0;
+bool ScoreFileUnreadable = false;
 
 static bool ScoresLoaded = false;  // the file has been read in this run
 
@@ -48,8 +49,15 @@ void LoadScores() {
     if (ScoresLoaded) return;
     ScoresLoaded = true;
     LoadedRecordCount = 0;
+    ScoreFileUnreadable = false;
     std::string bytes;
-    if (!plat::FileExists(ScoreFileName) || !plat::ReadFile(ScoreFileName, bytes)) return;
+    if (!plat::FileExists(ScoreFileName)) return;
+    if (!plat::ReadFile(ScoreFileName, bytes)) {
+        // Replacing a file we could not read would throw its records away.
+        ScoreFileUnreadable = true;
+        LogLine("\tCould not read the scores in " + plat::CurrentDir() + ScoreFileName);
+        return;
+    }
     const std::vector<std::string> lines = SplitLines(bytes);
     const std::string account = Unscramble(lines.empty() ? std::string() : lines[0], CredentialKey);
     OnlineUser = GetField(account, "|", 1);
@@ -67,10 +75,15 @@ void LoadScores() {
 
 void ForgetLoadedScores() {
     ScoresLoaded = false;
+    ScoreFileUnreadable = false;
     LoadedRecordCount = 0;
 }
 
 bool SaveScores() {
+    if (ScoreFileUnreadable) {
+        LogLine("\tNot saving the scores: " + plat::CurrentDir() + ScoreFileName + " could not be read, so it is kept");
+        return false;
+    }
     SortNewestFirst(ScoreList);
     std::string text = Scramble(OnlineUser + "|" + OnlinePassword, CredentialKey) + "\r\n";
     for (const ScoreRef& s : ScoreList)

@@ -12,6 +12,7 @@
 extern const std::string ScoreFileName;   // "nuscores.dat", in GameFolder
 extern const std::string BestsSeparator;  // 13 characters between a record's fields and its bests
 extern int LoadedRecordCount;             // records read by the latest load
+extern bool ScoreFileUnreadable;          // the file exists but could not be read: never replace it
 
 // The plain text of a record line before scrambling.
 std::string RecordText(const Scores& s);
@@ -21,5 +22,6 @@ std::string RecordText(const Scores& s);
 void LoadScores();
 // Lets the next LoadScores read the file again (start-up).
 void ForgetLoadedScores();
-// Replaces nuscores.dat atomically; false (and logged) on failure.
+// Replaces nuscores.dat atomically; false (and logged) on failure, or when
+// the file that was there could not be read (it is kept as it is).
 bool SaveScores();

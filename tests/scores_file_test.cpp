@@ -199,6 +199,20 @@ TEST(ScoreFile, FailedSaveLeavesThePreviousFileWhole) {
     EXPECT_EQ(f.ReadFile(), "previous\r\n");
 }
 
+TEST(ScoreFile, AFileThatCouldNotBeReadIsNeverReplaced) {
+    ScoreFolder f;
+    // A score file whose bytes cannot be read, even by root: reading
+    // /proc/self/mem from offset 0 fails.
+    const std::string path = f.dir.files + "275/nuscores.dat";
+    std::filesystem::create_symlink("/proc/self/mem", path);
+    LoadScores();
+    EXPECT_TRUE(ScoreList.empty());
+    RecordScore(12, 0, 0);
+    EXPECT_FALSE(SaveScores()) << "saving would replace records that were never read";
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_FALSE(f.dir.Exists("275/nuscores.dat.tmp"));
+}
+
 TEST(ScoreFile, RecordsMadeDuringARunSurviveAReloadOfTheAssets) {
     ScoreFolder f;
     f.WriteFile({Scramble("|", CredentialKey), Line("4|Ann|0|100|0|0|0|0", Bests("0", "0"))});
