@@ -318,16 +318,8 @@ SDL_FPoint TurnAbout(float ox, float oy, float lx, float ly) {
 
 // Local point (lx, ly), scaled and turned about the origin (ox, oy), in real pixels.
 static SDL_FPoint Place(float ox, float oy, float lx, float ly) {
-    lx *= Draw.sx;
-    ly *= Draw.sy;
-    if (Draw.rotation != 0.f) {
-        const float rad = Draw.rotation * float(M_PI / 180.0);
-        const float c = std::cos(rad), s = std::sin(rad);
-        const float rx = lx * c - ly * s, ry = lx * s + ly * c;
-        lx = rx;
-        ly = ry;
-    }
-    return {RealX(ox + lx), RealY(oy + ly)};
+    const SDL_FPoint t = TurnAbout(0, 0, lx * Draw.sx, ly * Draw.sy);
+    return {RealX(ox + t.x), RealY(oy + t.y)};
 }
 
 static SDL_Color InkColour() { return {Uint8(Draw.r), Uint8(Draw.g), Uint8(Draw.b), AlphaByte()}; }
