@@ -21,15 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> LogLines(const TempProgramDir& dir) {
-    CloseDebugLog();
-    std::vector<std::string> lines;
-    const std::string text = dir.Read("Debug.txt");
-    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
-        lines.push_back(text.substr(at, end - at));
-    return lines;
-}
-
 Stereo Render(int frames) {
     Stereo o;
     o.s.resize(2 * size_t(frames));

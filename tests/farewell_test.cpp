@@ -25,17 +25,6 @@ protected:
         ASSERT_TRUE(StartUp());
         plat::FlushInput();
     }
-    std::vector<std::string> LogLines() {
-        CloseDebugLog();
-        std::vector<std::string> lines;
-        const std::string text = dir.Read("Debug.txt");
-        for (size_t at = 0, end; at < text.size(); at = end + 2) {
-            end = text.find("\r\n", at);
-            if (end == std::string::npos) break;
-            lines.push_back(text.substr(at, end - at));
-        }
-        return lines;
-    }
     template <class F>
     static int ExitCodeOf(F run) {
         try {
@@ -67,7 +56,7 @@ TEST_F(FarewellTest, EscapeInTheFrontEndSavesSaysGoodbyeAndWaitsForAKey) {
     EXPECT_TRUE(dir.Exists("Setup.ini"));
     const std::string scores = dir.Read("275/nuscores.dat");
     EXPECT_EQ(std::count(scores.begin(), scores.end(), '\n'), 2) << "account line and one record";
-    const std::vector<std::string> lines = LogLines();
+    const std::vector<std::string> lines = LogLines(dir);
     ASSERT_GE(lines.size(), 5u);
     const std::vector<std::string> tail(lines.end() - 5, lines.end());
     EXPECT_EQ(tail, (std::vector<std::string>{"Closing Up", "", "Bye!", "", "Play again, soon!!"}));
@@ -144,7 +133,7 @@ TEST_F(FarewellTest, FailedSaveIsLoggedAndShown) {
     vm.input.onPoll = [](uint64_t, plat::InputState& st) { st.Press(32); };
     EXPECT_EQ(ExitCodeOf([] { Farewell(); }), 0);
     bool logged = false;
-    for (const std::string& l : LogLines()) logged |= l.find("Could not save the scores") != std::string::npos;
+    for (const std::string& l : LogLines(dir)) logged |= l.find("Could not save the scores") != std::string::npos;
     EXPECT_TRUE(logged);
     EXPECT_FALSE(dir.Exists("275/nuscores.dat"));
 }

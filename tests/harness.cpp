@@ -13,6 +13,7 @@
 #include "core/assets.h"
 #include "core/display.h"
 #include "core/identity.h"
+#include "core/log.h"
 #include "core/program.h"
 #include "core/settings.h"
 #include "present/draw.h"
@@ -64,6 +65,15 @@ void TempProgramDir::Write(const std::string& rel, const std::string& bytes) con
 }
 
 bool TempProgramDir::Exists(const std::string& rel) const { return fs::exists(files + rel); }
+
+std::vector<std::string> LogLines(const TempProgramDir& dir) {
+    CloseDebugLog();
+    std::vector<std::string> lines;
+    const std::string text = dir.Read("Debug.txt");
+    for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
+        lines.push_back(text.substr(at, end - at));
+    return lines;
+}
 
 VirtualMachine::VirtualMachine() {
     startDir = fs::current_path().string();

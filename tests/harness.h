@@ -28,6 +28,9 @@ struct TempProgramDir {
     bool Exists(const std::string& relativeToFiles) const;
 };
 
+// Closes the debug log and returns its lines (without their CR LF).
+std::vector<std::string> LogLines(const TempProgramDir& dir);
+
 // The repository's Files/ folder.
 std::string SourceFiles();
 

@@ -30,14 +30,6 @@ struct ScreenshotTest : WindowTest {
         ASSERT_EQ(chdir((dir.files + "275").c_str()), 0);
     }
 
-    std::vector<std::string> LogLines() {
-        CloseDebugLog();
-        std::vector<std::string> lines;
-        const std::string text = dir.Read("Debug.txt");
-        for (size_t at = 0, end; (end = text.find("\r\n", at)) != std::string::npos; at = end + 2)
-            lines.push_back(text.substr(at, end - at));
-        return lines;
-    }
     // Names a shot would get at each of the next few seconds.
     static std::vector<std::string> NamesFromNow(int seconds) {
         std::vector<std::string> names;
@@ -88,7 +80,7 @@ TEST_F(ScreenshotTest, SavesAnOpaqueRealSizePictureBesideTheGameFolder) {
     ASSERT_EQ(MessageList.size(), 1u);
     EXPECT_EQ(MessageList.back()->txt, "Saved Screenshot");
 
-    const std::vector<std::string> log = LogLines();
+    const std::vector<std::string> log = LogLines(dir);
     auto at = std::find(log.begin(), log.end(), "\tScreenshot");
     ASSERT_NE(at, log.end());
     ASSERT_LE(at + 5, log.end());
@@ -129,7 +121,7 @@ TEST_F(ScreenshotTest, AFailedSaveSaysSoOnScreen) {
     TakeScreenshot();
     ASSERT_EQ(MessageList.size(), 1u);
     EXPECT_EQ(MessageList.back()->txt, "Couldn't Save Screenshot");
-    const std::vector<std::string> log = LogLines();
+    const std::vector<std::string> log = LogLines(dir);
     EXPECT_NE(std::find(log.begin(), log.end(), "\tSaved Screenshot 0"), log.end());
     EXPECT_EQ(plat::CurrentDir(), dir.files + "275/");
     for (const std::string& name : names) EXPECT_FALSE(dir.Exists(name + ".part")) << "no half-written file is left";

@@ -9,20 +9,6 @@
 #include "core/startup.h"
 #include "tests/harness.h"
 
-static std::vector<std::string> LogLines(const TempProgramDir& dir) {
-    CloseDebugLog();
-    std::vector<std::string> lines;
-    const std::string text = dir.Read("Debug.txt");
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find("\r\n", at);
-        if (end == std::string::npos) break;
-        lines.push_back(text.substr(at, end - at));
-        at = end + 2;
-    }
-    return lines;
-}
-
 TEST(StartUp, FirstRunLogsHeaderAndRequestedResolution) {
     TempProgramDir dir;
     VirtualMachine vm;
