@@ -1,14 +1,14 @@
 // sfx.cpp — PlaySfx and the effect ring.
 //
 // Depends on the sound and channel tables (core/assets.h), the volume
-// settings (core/settings.h), ClampFloat (present/draw.h) and the platform
+// settings (core/settings.h), ClampFloat (core/clamp.h) and the platform
 // audio layer's channel operations.
 #include "audio/sfx.h"
 
 #include "core/assets.h"
+#include "core/clamp.h"
 #include "core/settings.h"
 #include "platform/platform.h"
-#include "present/draw.h"
 
 int SfxRingPosition = 20;
 
@@ -34,3 +34,5 @@ void PlaySfx(int n, double rate, double volume, double pan) {
     plat::SetChannelRate(slot, float(rate));
     plat::ResumeChannel(slot);
 }
+
+void ResetSfxState() { SfxRingPosition = 20; }

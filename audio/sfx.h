@@ -7,6 +7,9 @@
 
 extern int SfxRingPosition;  // the ring slot used last; 20 at program start
 
+// Puts the ring back to its start.
+void ResetSfxState();
+
 // Plays sound-table entry n at a rate (1 = as recorded, 2 = an octave up and
 // twice as fast), a volume 0..1 and a pan -1 (left) .. 1 (right).
 void PlaySfx(int n, double rate = 1, double volume = 1, double pan = 0);

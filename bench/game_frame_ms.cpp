@@ -19,10 +19,11 @@
 #include "core/display.h"
 #include "core/log.h"
 #include "core/program.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "game/objects.h"
 #include "game/play.h"
 #include "platform/platform.h"
+#include "tests/support/doubles.h"
 #include "present/frame.h"
 
 namespace fs = std::filesystem;

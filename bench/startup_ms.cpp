@@ -15,10 +15,12 @@
 
 #include "bench/bench.h"
 #include "core/assets.h"
+#include "program/load_assets.h"
 #include "core/display.h"
 #include "core/log.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "platform/platform.h"
+#include "tests/support/doubles.h"
 
 namespace fs = std::filesystem;
 

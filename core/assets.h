@@ -1,6 +1,6 @@
 // assets.h — handles of everything loaded for the open display.
 //
-// Fonts, images and sounds belong to the display, so ApplyGraphics reloads
+// Fonts, images and sounds belong to the display, so the program reloads
 // them all whenever it rebuilds the display. Every handle is 0 when the
 // asset is not loaded.
 #pragma once
@@ -18,9 +18,5 @@ extern int ChannelTable[260]; // 0-19 music voices, 20-255 effect ring, 256 jing
 extern int TitleLogo;         // the game's title logo
 extern int OrbImage;          // the bubble
 
-// Loads the shared assets, shows the loading frame once, reads the scores.
-void LoadCommonAssets();
-// Runs the engine test, loads the music samples and the game's images.
-void LoadGameAssets();
-// Forgets every handle (start-up state).
-void ClearAssetHandles();
+// Forgets every handle above (start-up state).
+void ResetAssetState();

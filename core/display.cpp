@@ -1,12 +1,11 @@
-// display.cpp — mode list, renderer choice, crash marker and virtual size.
+// display.cpp — the display sizes, the mode list and the virtual size rules.
 #include "core/display.h"
 
-#include "core/assets.h"
-#include "core/fields.h"
-#include "core/log.h"
+#include <algorithm>
+#include <iterator>
+
 #include "core/settings.h"
 #include "platform/platform.h"
-#include "present/messages.h"
 
 int ScreenWidth = 800, ScreenHeight = 600;
 int VirtualWidth = 1280, VirtualHeight = 960;
@@ -15,11 +14,13 @@ int ModeHeights[2500];
 int ModeCount = 0;
 int FirstFrameShown = 0;
 
-void DefaultDisplayState() {
+void ResetDisplayState() {
     ScreenWidth = 800;
     ScreenHeight = 600;
     VirtualWidth = 1280;
     VirtualHeight = 960;
+    std::fill(std::begin(ModeWidths), std::end(ModeWidths), 0);
+    std::fill(std::begin(ModeHeights), std::end(ModeHeights), 0);
     ModeCount = 0;
     FirstFrameShown = 0;
 }
@@ -55,40 +56,4 @@ void BuildModeList() {
     }
     Settings[Width] = ScreenWidth;
     Settings[Height] = ScreenHeight;
-}
-
-void ApplyGraphics() {
-    BuildModeList();
-    LogLine("");
-    LogLine("-=-=-=-=-=-=-=-=-=-=-=-=-=-");
-    LogLine("Applying Graphical Settings");
-    if (FirstFrameShown == 1) {
-        plat::CloseDisplay();
-        LogLine("\tChanged Graphics Mode ingame.");
-    }
-    if (plat::FileExists("crash.dat") && Settings[GfxEngine] == 0) Settings[GfxEngine] = 1;
-    if (Settings[GfxEngine] == 1) LogLine("\tUsing DirectX 9 Driver");
-    else if (Settings[GfxEngine] == 2) LogLine("\tUsing DirectX 7 Driver");
-    else LogLine("\tUsing OpenGL Driver");
-
-    int depth = 0;
-    if (Settings[Fullscreen] == 1) {
-        for (int d : {32, 24, 16})
-            if (plat::ModeExists(ScreenWidth, ScreenHeight, d)) { depth = d; break; }
-        if (depth == 0) AddMessage("Can't set to fullscreen in this resolution.", 1);
-    }
-    LogLine("\tResolution : " + Str(ScreenWidth) + "x" + Str(ScreenHeight) + "," + Str(depth));
-
-    plat::WriteFileAtomic("crash.dat", "");
-    plat::OpenDisplay(ScreenWidth, ScreenHeight, depth, 60, Settings[GfxEngine]);
-
-    VirtualSizeFor(ScreenWidth, ScreenHeight, VirtualWidth, VirtualHeight, Settings[Widescreen]);
-    if (ScreenHeight == ScreenWidth * 9 / 16) LogLine("\tWidescreen mode!");
-    if (ScreenHeight == ScreenWidth * 10 / 16) LogLine("\tWidescreen mode B (10:16)!");
-    plat::SetVirtualResolution(VirtualWidth, VirtualHeight);
-
-    LoadCommonAssets();
-    LoadGameAssets();
-    LogLine("-=-=-=-=-=-=-=-=-=-=-=-=-=-");
-    plat::DeleteFile("crash.dat");
 }

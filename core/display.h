@@ -1,9 +1,7 @@
 // display.h — the open display, its mode list and the virtual resolution.
 //
-// ApplyGraphics turns the display settings into an open window or full
-// screen, fixes the virtual resolution every screen draws in, and loads
-// everything that belongs to the display. crash.dat guards the build: a
-// run that dies while it exists falls back from OpenGL next time.
+// The size of the opened display, the virtual resolution every screen draws
+// in, and the list of usable display modes with the rules that pick them.
 #pragma once
 
 #include <vector>
@@ -23,7 +21,5 @@ void VirtualSizeFor(int w, int h, int& vw, int& vh, int& wide);
 // Rebuilds ModeWidths/ModeHeights/ModeCount from the platform's list and
 // picks the requested size (sets ModeIndex, ScreenWidth, ScreenHeight).
 void BuildModeList();
-// Opens the display by the settings and reloads every asset.
-void ApplyGraphics();
-// Resets the display state to its start-up values.
-void DefaultDisplayState();
+// Resets every value above to its start-up value.
+void ResetDisplayState();

@@ -15,3 +15,8 @@ void BuildIdentity() {
     WindowTitle = "#" + Str(WeekNumber) + " : " + TitleWord1 + " " + TitleWord2;
     GameFolder = Pad3(WeekNumber) + "/";
 }
+
+void ResetIdentityState() {
+    BuildIdentity();
+    PlayerName = "Player";
+}

@@ -13,3 +13,5 @@ extern std::string PlayerName;          // current player name, "Player" at star
 
 // Builds WindowTitle and GameFolder from the fixed values.
 void BuildIdentity();
+// Builds the identity again and makes the player "Player".
+void ResetIdentityState();

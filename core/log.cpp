@@ -3,7 +3,7 @@
 
 #include "platform/platform.h"
 
-static int DebugLog = 0;  // platform file handle, 0 when not open
+int DebugLog = 0;
 std::string DebugLogPath;
 
 void OpenDebugLog() {
@@ -19,4 +19,9 @@ void LogLine(const std::string& text) {
 void CloseDebugLog() {
     if (DebugLog) plat::CloseFile(DebugLog);
     DebugLog = 0;
+}
+
+void ResetLogState() {
+    CloseDebugLog();
+    DebugLogPath.clear();
 }

@@ -13,5 +13,8 @@ void OpenDebugLog();
 void LogLine(const std::string& text);
 // Flushes and closes the log.
 void CloseDebugLog();
-// Full path of the open log ("" when none): tests read it back.
-extern std::string DebugLogPath;
+extern int DebugLog;              // platform file handle of Debug.txt, 0 when not open
+extern std::string DebugLogPath;  // full path of the open log ("" when none): tests read it back
+
+// Closes the log and forgets its path.
+void ResetLogState();

@@ -11,15 +11,11 @@ int ControlPlayers = 4;
 int BadgeCount = 16;
 int OnlineEnabled = 0;
 int GameScore = 0;
-float BackgroundColour[3] = {0.2f, 0.0f, 1.0f};
-float BackgroundTarget[3] = {0.2f, 0.0f, 1.0f};
 int BestTable[31];
-std::vector<std::string> AboutLines(100);
-int AboutCount = 1;
 std::vector<std::string> OnlineLines(20);
 int OnlineCount = 0;
 
-void DefaultProgramValues() {
+void ResetSharedState() {
     Difficulty = 0;
     InGame = 0;
     MouseDriven = 0;
@@ -27,12 +23,7 @@ void DefaultProgramValues() {
     BadgeCount = 16;
     OnlineEnabled = 0;
     GameScore = 0;
-    const float start[3] = {0.2f, 0.0f, 1.0f};
-    std::copy(start, start + 3, BackgroundColour);
-    std::copy(start, start + 3, BackgroundTarget);
     std::fill(std::begin(BestTable), std::end(BestTable), 0);
-    AboutLines.assign(100, std::string());
-    AboutCount = 1;
     OnlineLines.assign(20, std::string());
     OnlineCount = 0;
 }

@@ -12,13 +12,9 @@ extern int ControlPlayers;      // players offered on the controls page (4)
 extern int BadgeCount;          // badges shown per score entry (16)
 extern int OnlineEnabled;       // 0: online scores switched off (fixed)
 extern int GameScore;           // score of the game being played
-extern float BackgroundColour[3];  // backdrop colour now shown (r, g, b factors)
-extern float BackgroundTarget[3];  // backdrop colour being approached
 extern int BestTable[31];       // per-game bests, entries 1..30
-extern std::vector<std::string> AboutLines;   // 100 slots, lines from 1
-extern int AboutCount;          // next free About slot (lines are 1..AboutCount-1)
 extern std::vector<std::string> OnlineLines;  // 20 slots
 extern int OnlineCount;
 
-// Sets every value above to its start-up default (About text excluded).
-void DefaultProgramValues();
+// Sets every value above to its start-up default.
+void ResetSharedState();

@@ -1,7 +1,12 @@
 // random.cpp — xoshiro-style generator with a splitmix64 seeder.
 #include "core/random.h"
 
-static uint64_t RandomState[2] = {0x9E3779B97F4A7C15ull, 0xD1B54A32D192ED03ull};
+uint64_t RandomState[2] = {0x9E3779B97F4A7C15ull, 0xD1B54A32D192ED03ull};
+
+void ResetRandomState() {
+    RandomState[0] = 0x9E3779B97F4A7C15ull;
+    RandomState[1] = 0xD1B54A32D192ED03ull;
+}
 
 static uint64_t SplitMix(uint64_t& x) {
     uint64_t z = (x += 0x9E3779B97F4A7C15ull);

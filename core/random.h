@@ -6,6 +6,11 @@
 
 #include <cstdint>
 
+extern uint64_t RandomState[2];  // the generator's state
+
+// The state every run starts from.
+void ResetRandomState();
+
 // Re-seeds the generator; every later draw follows from the seed.
 void SeedRnd(int64_t seed);
 // Integer from lo to hi inclusive (either order).

@@ -11,14 +11,14 @@ std::vector<std::string> AudioDriverNames;
 
 void DefaultBindings() {
     std::fill(std::begin(Bindings), std::end(Bindings), 0);
-    Bindings[0] = 38;   // up: Up arrow
-    Bindings[3] = 37;   // left: Left arrow
-    Bindings[5] = 39;   // right: Right arrow
-    Bindings[8] = 40;   // down: Down arrow
-    Bindings[10] = 90;  // button 1: Z
-    Bindings[11] = 88;  // button 2: X
-    Bindings[12] = 67;  // button 3: C
-    Bindings[13] = 86;  // button 4: V
+    Bindings[ControlUp] = KeyArrowUp;
+    Bindings[ControlLeft] = KeyArrowLeft;
+    Bindings[ControlRight] = KeyArrowRight;
+    Bindings[ControlDown] = KeyArrowDown;
+    Bindings[ControlButton1] = KeyZ;
+    Bindings[ControlButton2] = KeyX;
+    Bindings[ControlButton3] = KeyC;
+    Bindings[ControlButton4] = KeyV;
 }
 
 void DefaultSettings() {
@@ -28,4 +28,11 @@ void DefaultSettings() {
     Settings[Master] = 50;
     Settings[Sound] = 50;
     Settings[Music] = 50;
+}
+
+void ResetSettingsState() {
+    DefaultSettings();
+    DefaultBindings();
+    DriverGiven = 0;
+    AudioDriverNames.clear();
 }

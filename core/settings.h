@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
+
 enum SettingSlot {
     Fullscreen = 1,   // 1 = full screen requested
     Widescreen = 2,   // 1 when the opened mode is 16:9 or 16:10 (derived)
@@ -22,6 +24,18 @@ enum SettingSlot {
     AudioDriver = 14  // index into AudioDriverNames of the driver in use
 };
 
+// Control slots of one player's 20 entries in Bindings.
+enum ControlSlot {
+    ControlUp = 0,
+    ControlLeft = 3,
+    ControlRight = 5,
+    ControlDown = 8,
+    ControlButton1 = 10,  // start; fires the left rope
+    ControlButton2 = 11,  // fires the right rope
+    ControlButton3 = 12,
+    ControlButton4 = 13,
+};
+
 extern int Settings[100];                       // the settings slots
 extern int Bindings[101];                       // (player-1)*20 + control -> binding value
 extern int DriverGiven;                         // 1 when Setup.ini named an audio driver
@@ -31,3 +45,5 @@ extern std::vector<std::string> AudioDriverNames;  // the audio layer's driver n
 void DefaultBindings();
 // Stores the default settings (every other slot 0).
 void DefaultSettings();
+// Default settings and bindings, no driver named, no driver list.
+void ResetSettingsState();

@@ -8,6 +8,14 @@
 
 #include "core/program.h"
 
+std::vector<std::string> AboutLines(100);
+int AboutCount = 1;
+
+void ResetAboutState() {
+    AboutLines.assign(100, std::string());
+    AboutCount = 1;
+}
+
 static void AddAboutLine(const std::string& text) {
     if (AboutCount < 0 || AboutCount >= int(AboutLines.size())) return;
     AboutLines[size_t(AboutCount)] = text;

@@ -1,9 +1,5 @@
 // frontend.cpp — the title and menu loop: panel, tabs, About, start prompt,
 // difficulty, starting a game and taking it back, Escape to quit.
-//
-// Depends on core/ (program state, settings, display, assets, shutdown),
-// present/ (drawing vocabulary, backdrop, PresentFrame), input/controls,
-// audio/sfx, scores/ (the table pane, the account texts) and game/play.
 #include "frontend/frontend.h"
 
 #include "audio/sfx.h"
@@ -11,7 +7,7 @@
 #include "core/display.h"
 #include "core/program.h"
 #include "core/settings.h"
-#include "core/shutdown.h"
+#include "frontend/about.h"
 #include "game/play.h"
 #include "input/controls.h"
 #include "platform/platform.h"
@@ -31,12 +27,9 @@ int FrontEndQuit = 0;
 int FieldFocus = 0;
 void (*RunGame)() = PlayGame;
 
-static const int KeyEnter = 13, KeyEscape = 27;
-static const int Key1 = 49, Key2 = 50, Key3 = 51;
-static const int KeyF1 = 112, KeyF2 = 113, KeyF3 = 114;
 
-void ResetFrontEnd() {
-    CurrentTab = SlideStep = ClickLatch = StartLatch = StartHeld = EscapeLatch = FrontEndQuit = 0;
+void ResetFrontEndState() {
+    CurrentTab = SlideStep = ClickLatch = StartLatch = StartHeld = EscapeLatch = FrontEndQuit = FieldFocus = 0;
 }
 
 // The characters the online service cannot take become "_".
@@ -145,7 +138,7 @@ static void DrawCornerHints() {
 
 // True when a start input is down for any of the four players.
 static bool StartInputDown() {
-    static const int controls[] = {10, 11, 12, 13, 0, 8};
+    static const int controls[] = {ControlButton1, ControlButton2, ControlButton3, ControlButton4, ControlUp, ControlDown};
     for (int p = 1; p <= 4; ++p)
         for (int c : controls)
             if (ControlValue(c, p) != 0) return true;
@@ -164,7 +157,7 @@ static void StartPrompt(const Layout& l) {
     if (MouseDriven == 0) {
         SetInk(255, 255, 255, 1);
         UseFontHandle(ExtraFonts[7]);
-        PrintAt(l.cx, l.cy + l.offset, "Press Start (" + KeyName(Bindings[10]) + ") To Begin", 1, 1);
+        PrintAt(l.cx, l.cy + l.offset, "Press Start (" + KeyName(Bindings[ControlButton1]) + ") To Begin", 1, 1);
         if (MayStart()) StartGame();
         StartHeld = StartInputDown() ? 1 : 0;
         if (StartHeld == 0) StartLatch = 0;
@@ -194,12 +187,12 @@ static void ChooseDifficulty(const Layout& l) {
             ClickLatch = 1;
         }
     }
-    if (StartLatch == 0 && (ControlValue(0, 1) || ControlValue(0, 2)) && FieldFocus == 0) {
+    if (StartLatch == 0 && (ControlValue(ControlUp, 1) || ControlValue(ControlUp, 2)) && FieldFocus == 0) {
         StartLatch = 1;
         if (--Difficulty < 0) Difficulty = 2;
         PlaySfx(98, 0.95, 1, 0);
     }
-    if (StartLatch == 0 && (ControlValue(8, 1) || ControlValue(8, 2)) && FieldFocus == 0) {
+    if (StartLatch == 0 && (ControlValue(ControlDown, 1) || ControlValue(ControlDown, 2)) && FieldFocus == 0) {
         StartLatch = 1;
         if (++Difficulty > 2) Difficulty = 0;
         PlaySfx(98, 1.05, 1, 0);
@@ -241,7 +234,7 @@ void FrontEndFrame() {
 }
 
 void FrontEnd() {
-    ResetFrontEnd();
+    ResetFrontEndState();
     while (FrontEndQuit == 0) FrontEndFrame();
-    Farewell();
+    QuitProgram();
 }

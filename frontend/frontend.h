@@ -2,7 +2,7 @@
 //
 // The title logo with the start prompt and the difficulty choice on the
 // left, the sliding panel with its tabs (high scores, About) on the right.
-// It starts games, takes them back, and quits through Farewell on Escape.
+// It starts games, takes them back, and quits the program on Escape.
 #pragma once
 
 extern int CurrentTab;   // 0 Hiscore, 1 Online, 2 About
@@ -15,8 +15,8 @@ extern int FrontEndQuit; // 1 ends the loop
 extern int FieldFocus;   // 1 while a log-in field of the Online tab has the keyboard
 extern void (*RunGame)();  // what starting a game runs: PlayGame (tests put their own)
 
-// Clears the loop state (every value above 0), as when the loop is entered.
-void ResetFrontEnd();
+// Clears the loop state (every value above but RunGame to 0), as when the loop is entered.
+void ResetFrontEndState();
 // Draws and runs one frame of the front end (may start and finish a game).
 void FrontEndFrame();
 // Runs the front end; leaves only through Farewell.

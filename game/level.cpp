@@ -30,6 +30,13 @@ std::function<void(int)> PopSoundHook;
 int FullTime(int d) { return (60 - 10 * d) * 60; }
 int LevelBonus(int d) { return 220 - 30 * d; }
 
+void ResetGameObjectState() {
+    ClearGameLists();
+    Dangleton = Character();
+    Level = TimeLeft = TimeMax = GameBadges = 0;
+    BubblesCounted = UntouchedCounted = UntouchedBefore = 0;
+}
+
 void ClearGameLists() {
     AnchorList.clear();
     BubbleList.clear();

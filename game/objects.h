@@ -68,6 +68,9 @@ extern int UntouchedBefore;   // the pass before that (K: picks the pop sound)
 // Told the effect number of every pop (tests listen here); may be empty.
 extern std::function<void(int effect)> PopSoundHook;
 
+// Empties the lists and puts the character, the rope sides, the level and
+// the bar back to their start-up values (the pop hook is left alone).
+void ResetGameObjectState();
 // Frames of a full bar on difficulty d.
 int FullTime(int d);
 // Frames added for clearing a level on difficulty d.

@@ -139,3 +139,5 @@ void PlayGame() {
     ShowGameOver();
     FinishGame();
 }
+
+void ResetPlayState() { GameEnd = 0; }

@@ -6,6 +6,9 @@
 
 extern int GameEnd;   // 0 while playing, 1 after a time out, 99 after quitting
 
+// No game ending.
+void ResetPlayState();
+
 // Plays one game on the chosen Difficulty; returns after name entry and
 // RecordScore.
 void PlayGame();

@@ -14,7 +14,7 @@
 #include "present/draw.h"
 
 // Control pairs of each side: left or button 1, right or button 2.
-static const int SideControls[2][2] = {{3, 10}, {5, 11}};
+static const int SideControls[2][2] = {{ControlLeft, ControlButton1}, {ControlRight, ControlButton2}};
 // Sideways tip movement per flight sub-step of each side.
 static const double SideDirection[2] = {-4, 4};
 

@@ -140,13 +140,18 @@ bool GenericModifier(int key) { return key >= 16 && key <= 18; }
 
 }  // namespace
 
-void SurveyJoysticks() {
-    JoyCount = std::min(std::max(plat::JoyCount(), 0), 4);
+void ResetControlState() {
+    JoyCount = 0;
     for (int j = 0; j < 5; ++j) {
         JoyPresent[j] = JoyButtons[j] = HatUsable[j] = 0;
         JoyNames[j].clear();
         std::fill(std::begin(JoyCentre[j]), std::end(JoyCentre[j]), 0.f);
     }
+}
+
+void SurveyJoysticks() {
+    ResetControlState();
+    JoyCount = std::min(std::max(plat::JoyCount(), 0), 4);
     for (int j = 1; j <= JoyCount; ++j) {
         const int port = j - 1;
         const int n = std::min(std::max(plat::JoyButtonCount(port), 0), 31);
@@ -178,7 +183,7 @@ std::string KeyName(int v) {
 }
 
 int ScanInput() {
-    if (plat::KeyDown(122) || plat::KeyDown(123)) return 0;
+    if (plat::KeyDown(KeyF11) || plat::KeyDown(KeyF12)) return 0;
     for (int key = 1; key <= 255; ++key) {
         if (GenericModifier(key)) continue;
         if (plat::KeyDown(key) || (key <= 3 && plat::MouseDown(key))) return key;
@@ -206,7 +211,7 @@ std::string TypeInto(const std::string& text) {
     const int c = plat::GetChar();
     // Text is 8-bit: codes above 255 cannot be stored and are dropped.
     if (c > 31 && c <= 255) out += char(c);
-    if (plat::KeyHit(8) > 0) {
+    if (plat::KeyHit(KeyBackspace) > 0) {
         if (!out.empty()) out.pop_back();
     }
     return out;

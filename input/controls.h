@@ -9,12 +9,17 @@
 
 #include <string>
 
+#include "core/settings.h"  // Bindings and the control slots (ControlUp, ControlButton1 ...)
+
 extern int JoyCount;            // joysticks surveyed at start-up (at most 4)
 extern int JoyPresent[5];       // ports 1..4: 1 = in use (the settings panel may switch it off)
 extern int JoyButtons[5];       // ports 1..4: button bit mask (n buttons give 2^n - 1)
 extern float JoyCentre[5][6];   // ports 1..4: rest reading of X, Y, Z, R, U, V
 extern int HatUsable[5];        // ports 1..4: 1 when the hat read centred at the survey
 extern std::string JoyNames[5]; // ports 1..4: the joystick's name
+
+// No joysticks: every port above cleared (SurveyJoysticks fills them).
+void ResetControlState();
 
 // Dead zone of an axis around its surveyed centre.
 constexpr float AxisDeadZone = 0.3f;

@@ -17,8 +17,6 @@
 #include "present/draw.h"
 #include "present/frame.h"
 
-const int KeyEscape = 27, KeySpace = 32, KeyUp = 38, KeyDown = 40;
-const int ControlUp = 0, ControlDown = 8, ControlFire1 = 10, ControlFire2 = 11;
 const int64_t TitleDriftSeed = 37171650;
 
 // A control held by any of players 1 to 4.
@@ -80,9 +78,9 @@ int PauseMenu() {
         SetInk(0, 0, 0, 0.5);
         plat::DrawRect(float(boxX), float(boxY), float(W / 6), float(H / 4));
 
-        const bool fire = AnyPlayer(ControlFire1) || AnyPlayer(ControlFire2) || plat::KeyDown(KeySpace);
-        const bool up = AnyPlayer(ControlUp) || plat::KeyDown(KeyUp);
-        const bool down = AnyPlayer(ControlDown) || plat::KeyDown(KeyDown);
+        const bool fire = AnyPlayer(ControlButton1) || AnyPlayer(ControlButton2) || plat::KeyDown(KeySpace);
+        const bool up = AnyPlayer(ControlUp) || plat::KeyDown(KeyArrowUp);
+        const bool down = AnyPlayer(ControlDown) || plat::KeyDown(KeyArrowDown);
         if (up && latch == 0) {
             --selection;
             latch = 1;

@@ -13,6 +13,42 @@
 #include <string>
 #include <vector>
 
+// Windows virtual-key codes: the ones the program names (every other key is
+// its number). Outside the namespace so every folder can name them plainly.
+enum VirtualKey : int {
+    KeyBackspace = 8,
+    KeyTab = 9,
+    KeyEnter = 13,
+    KeyShift = 16,       // either Shift (held alongside KeyLeftShift / KeyRightShift)
+    KeyControl = 17,     // either Control
+    KeyAlt = 18,         // either Alt
+    KeyEscape = 27,
+    KeySpace = 32,
+    KeyArrowLeft = 37,
+    KeyArrowUp = 38,
+    KeyArrowRight = 39,
+    KeyArrowDown = 40,
+    Key1 = 49,
+    Key2 = 50,
+    Key3 = 51,
+    KeyC = 67,
+    KeyV = 86,
+    KeyX = 88,
+    KeyZ = 90,
+    KeyF1 = 112,
+    KeyF2 = 113,
+    KeyF3 = 114,
+    KeyF4 = 115,
+    KeyF11 = 122,
+    KeyF12 = 123,
+    KeyLeftShift = 160,
+    KeyRightShift = 161,
+    KeyLeftControl = 162,
+    KeyRightControl = 163,
+    KeyLeftAlt = 164,
+    KeyRightAlt = 165,
+};
+
 namespace plat {
 
 // ---------------------------------------------------------------- runtime
@@ -39,13 +75,6 @@ struct Clock {
     virtual ~Clock() = default;
     virtual uint32_t Millis() = 0;
     virtual void Sleep(int ms) = 0;
-};
-// A clock for tests: sleeping advances it at once.
-struct VirtualClock : Clock {
-    uint32_t now = 1000;
-    uint64_t sleeps = 0;
-    uint32_t Millis() override { return now; }
-    void Sleep(int ms) override { ++sleeps; if (ms > 0) now += uint32_t(ms); }
 };
 // Installs a clock (nullptr restores the real clock).
 void SetClock(Clock* clock);
@@ -157,6 +186,7 @@ int TextCacheBytesUsed();
 
 // Keys are Windows virtual-key codes 1..255. Mouse buttons 1 left,
 // 2 right, 3 middle.
+
 struct InputState {
     bool keyHeld[256] = {};
     int keyHits[256] = {};
@@ -174,22 +204,6 @@ struct InputState {
 struct InputSource {
     virtual ~InputSource() = default;
     virtual void Poll(InputState& state) = 0;
-};
-// Scripted input for tests: events fire at a frame (the PresentCount when
-// the poll happens), or by a callback that sees every poll.
-struct ScriptedInput : InputSource {
-    struct Event { uint64_t frame; int kind; int code; };  // kind 0 up, 1 down, 2 char, 3 mouse up, 4 mouse down, 5 close
-    std::vector<Event> events;
-    std::function<void(uint64_t frame, InputState&)> onPoll;
-    size_t next = 0;
-    void KeyDown(uint64_t frame, int key) { events.push_back({frame, 1, key}); }
-    void KeyUp(uint64_t frame, int key) { events.push_back({frame, 0, key}); }
-    void Tap(uint64_t frame, int key) { KeyDown(frame, key); KeyUp(frame + 1, key); }
-    void Type(uint64_t frame, int ch) { events.push_back({frame, 2, ch}); }
-    void MouseDown(uint64_t frame, int b) { events.push_back({frame, 4, b}); }
-    void MouseUp(uint64_t frame, int b) { events.push_back({frame, 3, b}); }
-    void Close(uint64_t frame) { events.push_back({frame, 5, 0}); }
-    void Poll(InputState& state) override;
 };
 // Installs an input source (nullptr restores the window's events).
 void SetInputSource(InputSource* source);
@@ -228,22 +242,6 @@ struct JoystickSource {
     virtual bool Button(int port, int button) = 0;
     virtual float Axis(int port, int axis) = 0;
     virtual float Hat(int port) = 0;
-};
-struct FakeJoystick {
-    std::string name = "Test Pad";
-    int buttons = 8;
-    uint32_t held = 0;
-    float axes[6] = {0, 0, 0, 0, 0, 0};
-    float hat = -1;
-};
-struct FakeJoysticks : JoystickSource {
-    std::vector<FakeJoystick> pads;
-    int Count() override { return int(pads.size()); }
-    std::string Name(int p) override { return pads[p].name; }
-    int ButtonCount(int p) override { return pads[p].buttons; }
-    bool Button(int p, int b) override { return b >= 0 && b < pads[p].buttons && b < 32 && (pads[p].held >> b & 1); }
-    float Axis(int p, int a) override { return a >= 0 && a < 6 ? pads[p].axes[a] : 0; }
-    float Hat(int p) override { return pads[p].hat; }
 };
 // Installs a joystick source (nullptr restores the machine's joysticks).
 void SetJoystickSource(JoystickSource* source);

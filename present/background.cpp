@@ -12,6 +12,14 @@
 #include "platform/platform.h"
 #include "present/draw.h"
 
+float BackgroundColour[3] = {0.2f, 0.0f, 1.0f};
+float BackgroundTarget[3] = {0.2f, 0.0f, 1.0f};
+
+void ResetBackgroundState() {
+    const float start[3] = {0.2f, 0.0f, 1.0f};
+    for (int i = 0; i < 3; ++i) BackgroundColour[i] = BackgroundTarget[i] = start[i];
+}
+
 void DrawBackground() {
     ResetDrawState();
     for (int c = 0; c < 3; ++c)

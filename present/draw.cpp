@@ -11,6 +11,7 @@
 #include <iterator>
 
 #include "core/assets.h"
+#include "core/clamp.h"
 #include "core/settings.h"
 #include "platform/platform.h"
 
@@ -21,7 +22,7 @@ int PrevPointerX = 0, PrevPointerY = 0;
 int ClickLeft = 0, ClickRight = 0;
 int FrameParity = 0;
 
-void DefaultDrawState() {
+void ResetDrawingState() {
     std::fill(std::begin(DrawCount), std::end(DrawCount), 0);
     std::fill(std::begin(DrawLimit), std::end(DrawLimit), 0);
     DrawLimit[1] = 50000;
@@ -116,19 +117,6 @@ void DrawGlowSprite(int image, int x, int y, int frame, int glowImage, double gl
     plat::SetScale(sx, sy);
     plat::SetAlpha(alpha);
     plat::SetBlend(blend);
-}
-
-int ClampInt(int v, int lo, int hi) {
-    if (v > hi) v = hi;
-    if (v < lo) v = lo;
-    return v;
-}
-
-double ClampFloat(double v, double lo, double hi) {
-    if (std::isnan(v)) return lo;
-    if (v > hi) v = hi;
-    if (v < lo) v = lo;
-    return v;
 }
 
 bool MouseOver(int x, int y, int w, int h) {

@@ -40,15 +40,12 @@ void BeginFrame(int clear);
 void DrawSprite(int image, int x, int y, int frame, int slot);
 // A sprite plus an enlarged additive glow copy, both budgeted.
 void DrawGlowSprite(int image, int x, int y, int frame, int glowImage, double glowScale, double glowAlpha);
-// v lowered to hi, then raised to lo (so lo wins when lo > hi).
-int ClampInt(int v, int lo, int hi);
-// The same for reals; NaN gives lo.
-double ClampFloat(double v, double lo, double hi);
 // Pointer strictly inside the rectangle.
 bool MouseOver(int x, int y, int w, int h);
 // The platform's millisecond clock.
 uint32_t Millis();
 // True when this frame will be presented (ESS off, or FrameParity 0).
 bool ShownFrame();
-// Resets the counters, limits and pointer state to start-up values.
-void DefaultDrawState();
+// Resets the counters, limits and pointer state above to start-up values
+// (ResetDrawState, by contrast, resets the renderer's colour, scale and turn).
+void ResetDrawingState();

@@ -4,20 +4,11 @@
 // figures, F11 and Escape on shown frames, the settings panel, F12 and the
 // debug overlay, the pointer icon, pointer sampling, pacing to ~60 fps, the
 // music tick, messages, presenting, the frame-rate average and the quit keys.
-// Depends on present/*, menus (panel, pause, screenshot), audio/music.h,
-// core/setup_file.h, core/shutdown.h and the platform's input and clock.
 #include "present/frame.h"
 
-#include "audio/music.h"
 #include "core/assets.h"
 #include "core/fields.h"
 #include "core/program.h"
-#include "core/settings.h"
-#include "core/setup_file.h"
-#include "core/shutdown.h"
-#include "menus/pause_menu.h"
-#include "menus/screenshot.h"
-#include "menus/settings_panel.h"
 #include "platform/platform.h"
 #include "present/draw.h"
 #include "present/messages.h"
@@ -30,12 +21,16 @@ int ShowOverlay = 0;
 int SettingsOpen = 0;
 int64_t MemoryReclaimed = 0;
 int64_t MemoryUsed = 0;
+FrameHooks PresenterHooks;
 
-// Virtual-key codes of the hot keys.
-const int KeyTab = 9, KeyEscape = 27, KeyF4 = 115, KeyF11 = 122, KeyF12 = 123, KeyLeftAlt = 164, KeyRightAlt = 165;
 const double TargetFps = 60.0;
 
-void DefaultFrameState() {
+void QuitProgram() {
+    if (PresenterHooks.farewell) PresenterHooks.farewell();
+    plat::Exit(0);
+}
+
+void ResetFrameState() {
     Fps = FpsShown = 60;
     FrameTime = 16;
     LastPresentTime = 0;
@@ -86,21 +81,21 @@ int PresentFrame(int, int, int showPointer) {
 
     if (plat::KeyHit(KeyTab)) {
         SettingsOpen = 1 - SettingsOpen;
-        if (!WriteSetup()) AddMessage("Couldn't save Setup.ini", 1);
+        if (PresenterHooks.writeSetup && !PresenterHooks.writeSetup()) AddMessage("Couldn't save Setup.ini", 1);
     }
 
     if (FrameParity == 1) SampleMemory();
 
     if (ShownFrame()) {
-        if (plat::KeyHit(KeyF11)) TakeScreenshot();
-        if (plat::KeyDown(KeyEscape) && InGame == 1) {
+        if (plat::KeyHit(KeyF11) && PresenterHooks.screenshot) PresenterHooks.screenshot();
+        if (plat::KeyDown(KeyEscape) && InGame == 1 && PresenterHooks.pauseMenu) {
             InGame = 2;
-            pauseResult = PauseMenu();
+            pauseResult = PresenterHooks.pauseMenu();
             InGame = 1;
         }
     }
 
-    SettingsPanel();
+    if (PresenterHooks.settingsPanel) PresenterHooks.settingsPanel();
 
     ResetDrawState();
     DrawScale(1.5);
@@ -120,7 +115,7 @@ int PresentFrame(int, int, int showPointer) {
         plat::Sleep(1);
     } while (!PacingDone(plat::Millis(), LastPresentTime));
 
-    MusicTick();
+    if (PresenterHooks.musicTick) PresenterHooks.musicTick();
 
     DrawMessages();
 
@@ -133,7 +128,7 @@ int PresentFrame(int, int, int showPointer) {
     FrameParity = 1 - FrameParity;
 
     const bool alt = plat::KeyDown(KeyLeftAlt) || plat::KeyDown(KeyRightAlt);
-    if ((alt && plat::KeyDown(KeyF4)) || plat::CloseRequested()) Farewell();
+    if ((alt && plat::KeyDown(KeyF4)) || plat::CloseRequested()) QuitProgram();
 
     return pauseResult;
 }

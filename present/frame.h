@@ -1,10 +1,25 @@
 // frame.h — PresentFrame, the one call that ends every frame of every loop.
 //
 // Owns the frame-rate figures, the overlay and settings-panel switches and
-// the pacing rule. Depends on present/draw.h and the platform layer.
+// the pacing rule. What it runs above itself (the pause menu, screenshots,
+// the settings panel, the music, saving Setup.ini, the farewell) it reaches
+// through FrameHooks, which the program fills in at start-up.
 #pragma once
 
 #include <cstdint>
+
+// The presenter's calls upward. Each may be empty (tests leave some empty or
+// put their own in); an empty one is skipped, except farewell: without it the
+// program ends with status 0.
+struct FrameHooks {
+    int (*pauseMenu)() = nullptr;       // Escape in a game: returns 1 continue, 99 quit
+    void (*screenshot)() = nullptr;     // F11
+    void (*settingsPanel)() = nullptr;  // the settings panel's step, every frame
+    void (*musicTick)() = nullptr;      // the music player's step, every frame
+    bool (*writeSetup)() = nullptr;     // Tab: saves Setup.ini; false when that failed
+    void (*farewell)() = nullptr;       // Alt+F4 or the close box: ends the program
+};
+extern FrameHooks PresenterHooks;
 
 extern int Fps;               // smoothed frame rate
 extern int FpsShown;          // copy of Fps for the overlay and the engine test
@@ -18,8 +33,10 @@ extern int64_t MemoryUsed;        // overlay "Used Memory": bytes in use at the 
 // Ends a frame: shared drawing, hot keys, pacing to ~60 fps, presenting.
 // Returns the pause menu's result (1 continue, 99 quit) if it ran, else 0.
 int PresentFrame(int a = 0, int b = 0, int showPointer = 0);
-// Resets the presenter's state to start-up values.
-void DefaultFrameState();
+// Resets every value above (not the hooks) to its start-up value.
+void ResetFrameState();
+// Ends the program through the farewell hook (the one way out of a loop).
+[[noreturn]] void QuitProgram();
 // The running frame-rate average after a frame of frameTime milliseconds.
 int NextFps(int fps, int frameTime);
 // True once the pacing wait may end: 1000/60 - 2 ms after the last presentation.

@@ -74,3 +74,9 @@ void DrawMessages() {
         else ++it;
     }
 }
+
+void ResetMessageState() {
+    MessageList.clear();
+    FloaterList.clear();
+    ScrollX = ScrollY = 0;
+}

@@ -23,6 +23,9 @@ extern std::list<std::shared_ptr<ment>> MessageList;
 extern std::list<std::shared_ptr<ore>> FloaterList;
 extern double ScrollX, ScrollY;  // scroll offset of floating numbers (0 here)
 
+// No messages, no floating numbers, no scroll.
+void ResetMessageState();
+
 void AddMessage(const std::string& text, int c);
 void AddFloater(int n, double x, double y, int r, int g, int b);
 // Draws and ages the floating numbers.

@@ -16,7 +16,6 @@
 
 int NameEntryActive = 0;
 
-static const int KeyBackspace = 8, KeyEnter = 13, KeyEscape = 27;
 
 bool NameCharAllowed(int code) { return code > 31 && code <= 255 && code != '|'; }
 
@@ -69,3 +68,5 @@ void EnterName() {
     SeedRnd(Millis());
     WaitForRelease();
 }
+
+void ResetNameEntryState() { NameEntryActive = 0; }

@@ -7,6 +7,9 @@
 
 extern int NameEntryActive;  // 1 while the name entry screen takes typing
 
+// Name entry not running.
+void ResetNameEntryState();
+
 // True when name entry takes this typed character code (32..255, not "|":
 // "|" separates the fields of a score line, and codes above 255 do not
 // survive the 8-bit score file).

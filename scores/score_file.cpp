@@ -17,7 +17,7 @@ const std::string BestsSeparator = ";]*-\xA3?H38xA3%";
 int LoadedRecordCount = 0;
 bool ScoreFileUnreadable = false;
 
-static bool ScoresLoaded = false;  // the file has been read in this run
+bool ScoresLoaded = false;
 
 std::string RecordText(const Scores& s) {
     std::string m = Str(s.Score) + "|" + s.Name + "|" + Str(s.Badges) + "|" + Str(s.Timestamp) + "|" +
@@ -73,7 +73,7 @@ void LoadScores() {
     SortNewestFirst(ScoreList);
 }
 
-void ForgetLoadedScores() {
+void ResetScoreFileState() {
     ScoresLoaded = false;
     ScoreFileUnreadable = false;
     LoadedRecordCount = 0;

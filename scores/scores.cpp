@@ -66,7 +66,4 @@ void ResetScoreState() {
     ScoreList.clear();
     OnlineUser.clear();
     OnlinePassword.clear();
-    PlayerName = "Player";
-    ForgetLoadedScores();
-    ResetTableState();
 }

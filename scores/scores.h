@@ -41,6 +41,5 @@ void SortNewestFirst(ScoreRefList& list);
 int64_t MakeTimestamp();
 // The encoding of a date text like "09 Dec 2009" and a time text like "07:05:09".
 int64_t TimestampFrom(const std::string& date, const std::string& time);
-// Start-up state of the score subsystem: no records, no account, "Player",
-// nothing loaded yet, the table screen's scroll and selection at 0.
+// No records, no account.
 void ResetScoreState();

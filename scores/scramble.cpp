@@ -119,3 +119,5 @@ void BuildDefaultKey() {
         DefaultScrambleKey += char(b);
     }
 }
+
+void ResetScrambleState() { DefaultScrambleKey.clear(); }

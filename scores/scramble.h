@@ -11,6 +11,9 @@
 extern const std::string CredentialKey;  // "V8RJ2MQT": scrambles the account pair
 extern std::string DefaultScrambleKey;   // built by BuildDefaultKey; used for an empty key
 
+// Forgets the default key (BuildDefaultKey makes it again).
+void ResetScrambleState();
+
 // Scrambles a text (meant to be non-empty) into 2 x (length + 12) hex digits.
 std::string Scramble(const std::string& text, const std::string& key);
 // The text that was scrambled, or "XXX" when the input is damaged or was

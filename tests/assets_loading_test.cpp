@@ -7,11 +7,12 @@
 #include <filesystem>
 
 #include "core/assets.h"
+#include "program/load_assets.h"
 #include "core/display.h"
 #include "core/identity.h"
 #include "core/log.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "platform/mixer.h"
 #include "platform/platform.h"
 #include "tests/audio_signals.h"

@@ -5,7 +5,8 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/setup_file.h"
-#include "core/startup.h"
+#include "program/apply_graphics.h"
+#include "program/startup.h"
 #include "present/messages.h"
 #include "tests/harness.h"
 
@@ -28,7 +29,7 @@ TEST(ModeList, Rules) {
     };
     for (const Case& c : cases) {
         DefaultSettings();
-        DefaultDisplayState();
+        ResetDisplayState();
         Settings[Width] = c.reqW;
         Settings[Height] = c.reqH;
         plat::SetFakeModes(&c.modes);

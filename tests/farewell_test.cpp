@@ -7,8 +7,8 @@
 
 #include "core/display.h"
 #include "core/log.h"
-#include "core/shutdown.h"
-#include "core/startup.h"
+#include "program/shutdown.h"
+#include "program/startup.h"
 #include "frontend/frontend.h"
 #include "scores/record.h"
 #include "scores/scores.h"

@@ -11,7 +11,7 @@
 #include "tests/harness.h"
 
 TEST(AboutText, ThirtyTwoLinesInPlace) {
-    DefaultProgramValues();
+    ResetProgramState();
     FillAboutText();
     EXPECT_EQ(AboutCount, 33);
     EXPECT_EQ(AboutLines[1], "A Game by Vossberk");
@@ -30,7 +30,7 @@ TEST(AboutText, ThirtyTwoLinesInPlace) {
 }
 
 TEST(AboutText, FontCreditsNameTheShippedTypefaces) {
-    DefaultProgramValues();
+    ResetProgramState();
     FillAboutText();
     // "file | family | designer | package | licence" lines.
     std::ifstream in(SourceFiles() + "Common/FONTS.txt");

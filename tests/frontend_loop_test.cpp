@@ -6,7 +6,7 @@
 #include "core/display.h"
 #include "core/program.h"
 #include "core/settings.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
 #include "present/frame.h"
@@ -31,7 +31,7 @@ protected:
         plat::FlushInput();
         Games = 0;
         RunGame = CountGame;
-        ResetFrontEnd();
+        ResetFrontEndState();
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) FrontEndFrame();
@@ -59,7 +59,7 @@ TEST_F(FrontEndLoop, StartInputsStartOneGameAndUpDownOnlyChangeTheDifficulty) {
         {"player 4 down", 83, 68, 1, 0},
     };
     for (const auto& c : cases) {
-        ResetFrontEnd();
+        ResetFrontEndState();
         Difficulty = 0;
         Games = 0;
         if (c.bindSlot >= 0) Bindings[c.bindSlot] = c.key;

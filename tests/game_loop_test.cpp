@@ -8,7 +8,7 @@
 
 #include "core/display.h"
 #include "core/program.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "game/objects.h"
 #include "game/play.h"
 #include "scores/scores.h"

@@ -10,15 +10,10 @@
 #include <fstream>
 #include <sstream>
 
-#include "core/assets.h"
-#include "core/display.h"
-#include "core/identity.h"
 #include "core/log.h"
-#include "core/program.h"
-#include "core/settings.h"
 #include "present/draw.h"
-#include "present/frame.h"
-#include "present/messages.h"
+#include "program/state.h"
+#include "tests/program_state.h"
 
 namespace fs = std::filesystem;
 
@@ -93,17 +88,6 @@ VirtualMachine::~VirtualMachine() {
 
 void WindowTest::SetUp() {
     ASSERT_TRUE(plat::Init());
-    BuildIdentity();
-    DefaultProgramValues();
-    DefaultDrawState();
-    DefaultFrameState();
-    DefaultDisplayState();
-    DefaultSettings();
-    DefaultBindings();
-    ClearAssetHandles();
-    MessageList.clear();
-    FloaterList.clear();
-    ScrollX = ScrollY = 0;
     plat::FlushInput();
     ASSERT_TRUE(plat::OpenDisplay(800, 600, 0, 60, 2));
     plat::SetVirtualResolution(1280, 960);
@@ -116,10 +100,24 @@ void WindowTest::TearDown() { plat::Shutdown(); }
 
 void WindowTest::Read() { ASSERT_TRUE(plat::ReadPixels(px, w, h)); }
 
+// Every test starts from the program's start-up state, with the program's
+// own hooks in place (a test may replace them).
+struct FreshStateForEachTest : ::testing::EmptyTestEventListener {
+    void OnTestStart(const ::testing::TestInfo&) override {
+        ResetProgramState();
+        InstallProgramHooks();
+    }
+};
+
+std::string FreshProgramState;
+
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     ::testing::InitGoogleTest(&argc, argv);
     plat::SetExitHook([](int code) { throw ProgramExit{code}; });
+    ResetProgramState();
+    FreshProgramState = DescribeProgramState();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStateForEachTest);
     return RUN_ALL_TESTS();
 }

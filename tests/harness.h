@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "program/state.h"
+#include "tests/support/doubles.h"
 
 // Thrown by the exit hook the test main installs instead of ending the process.
 struct ProgramExit {

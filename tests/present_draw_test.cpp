@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/assets.h"
+#include "core/clamp.h"
 #include "core/display.h"
 #include "core/program.h"
 #include "core/settings.h"

@@ -15,6 +15,7 @@
 #include "core/random.h"
 #include "core/settings.h"
 #include "platform/platform.h"
+#include "tests/support/doubles.h"
 #include "present/draw.h"
 #include "present/frame.h"
 #include "present/messages.h"

@@ -168,6 +168,7 @@ TEST(ScoreFile, SavesNewestFirstByteForByteAndReadsBack) {
     EXPECT_FALSE(f.dir.Exists("275/nuscores.dat.tmp"));
 
     ResetScoreState();
+    ResetScoreFileState();  // as a new run: the file is read again
     LoadScores();
     ASSERT_EQ(ScoreList.size(), 3u);
     const std::vector<ScoreRef> v = AsVector();
@@ -221,7 +222,7 @@ TEST(ScoreFile, RecordsMadeDuringARunSurviveAReloadOfTheAssets) {
     RecordScore(12, 0, 0);
     LoadScores();  // "Apply" in the settings panel reloads every asset
     EXPECT_EQ(ScoreList.size(), 2u);
-    ForgetLoadedScores();  // a new run reads the file again
+    ResetScoreFileState();  // a new run reads the file again
     LoadScores();
     EXPECT_EQ(ScoreList.size(), 1u);
 }

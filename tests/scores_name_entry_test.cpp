@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/identity.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "scores/name_entry.h"
 #include "tests/harness.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/display.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "present/draw.h"
 #include "scores/scores.h"
 #include "scores/table.h"

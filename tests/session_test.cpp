@@ -6,7 +6,7 @@
 
 #include "core/identity.h"
 #include "core/program.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "frontend/frontend.h"
 #include "scores/name_entry.h"
 #include "scores/scores.h"

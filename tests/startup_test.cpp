@@ -6,7 +6,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/setup_file.h"
-#include "core/startup.h"
+#include "program/startup.h"
 #include "tests/harness.h"
 
 TEST(StartUp, FirstRunLogsHeaderAndRequestedResolution) {

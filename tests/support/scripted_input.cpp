@@ -1,5 +1,5 @@
 // scripted_input.cpp — replaying scripted key, mouse and close events.
-#include "platform/platform.h"
+#include "tests/support/doubles.h"
 
 namespace plat {
 

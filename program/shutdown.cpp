@@ -5,7 +5,7 @@
 // failed), waits for every input to be let go and then for a press.
 // Depends on core/ (setup file, log, display, assets), scores/score_file,
 // present/ (drawing vocabulary, backdrop), input/controls (ScanInput).
-#include "core/shutdown.h"
+#include "program/shutdown.h"
 
 #include "core/assets.h"
 #include "core/display.h"
@@ -19,10 +19,10 @@
 
 // A key or joystick input, a mouse button, Alt+F4 or a close request.
 bool FarewellInputActive() {
-    const bool alt = plat::KeyDown(164) || plat::KeyDown(165);
+    const bool alt = plat::KeyDown(KeyLeftAlt) || plat::KeyDown(KeyRightAlt);
     const bool mouse = plat::MouseDown(1) || plat::MouseDown(2);
     const bool closing = plat::CloseRequested();
-    return ScanInput() > 0 || mouse || (alt && plat::KeyDown(115)) || closing;
+    return ScanInput() > 0 || mouse || (alt && plat::KeyDown(KeyF4)) || closing;
 }
 
 void DrawFarewellScreen(bool setupSaved, bool scoresSaved) {

@@ -1,12 +1,10 @@
 // startup.cpp — the start-up spine, in its fixed order.
-#include "core/startup.h"
+#include "program/startup.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
 
-#include "core/assets.h"
-#include "core/display.h"
 #include "core/fields.h"
 #include "core/identity.h"
 #include "core/log.h"
@@ -15,13 +13,11 @@
 #include "core/setup_file.h"
 #include "frontend/about.h"
 #include "frontend/frontend.h"
-#include "game/objects.h"
 #include "input/controls.h"
 #include "platform/platform.h"
-#include "present/draw.h"
 #include "present/frame.h"
-#include "present/messages.h"
-#include "scores/scores.h"
+#include "program/apply_graphics.h"
+#include "program/state.h"
 #include "scores/scramble.h"
 
 static bool StartUpEntered = false;  // a second entry of the program returns at once
@@ -75,26 +71,15 @@ bool StartUp() {
         std::fprintf(stderr, "mrdangleton: could not start SDL (video, audio, input)\n");
         return false;
     }
-    // 2.-12. Program-wide state and its defaults.
-    ClearGameLists();
-    MessageList.clear();
-    FloaterList.clear();
-    BuildIdentity();
+    // 2.-12. Program-wide state and its defaults, and the calls upward.
+    ResetProgramState();
+    InstallProgramHooks();
     plat::SetCaption(WindowTitle);
-    DefaultProgramValues();
     FillAboutText();  // 5.
-    ResetScoreState();  // 10. no records, no account, "Player"
     plat::ShowPointer(false);
-    DefaultFrameState();
     LastPresentTime = plat::Millis();
-    DefaultDrawState();
     SurveyJoysticks();
-    DefaultDisplayState();
-    ClearAssetHandles();
-    DefaultBindings();
-    DefaultSettings();
     BuildDefaultKey();  // 13.
-    DriverGiven = 0;
 
     // 14. Into Files/, the debug log and its header.
     plat::ChangeDir(filesDir);

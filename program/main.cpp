@@ -1,4 +1,4 @@
 // main.cpp — program entry: no arguments, no environment; runs the program.
-#include "core/startup.h"
+#include "program/startup.h"
 
 int main() { return ProgramMain(); }

@@ -1,0 +1,72 @@
+// state.cpp — one reset for the whole program and the hooks it installs.
+#include "program/state.h"
+
+#include "audio/music.h"
+#include "audio/sfx.h"
+#include "core/assets.h"
+#include "core/display.h"
+#include "core/identity.h"
+#include "core/log.h"
+#include "core/program.h"
+#include "core/random.h"
+#include "core/settings.h"
+#include "core/setup_file.h"
+#include "frontend/about.h"
+#include "frontend/frontend.h"
+#include "game/objects.h"
+#include "game/play.h"
+#include "input/controls.h"
+#include "menus/pause_menu.h"
+#include "menus/screenshot.h"
+#include "menus/settings_panel.h"
+#include "present/background.h"
+#include "present/draw.h"
+#include "present/frame.h"
+#include "present/messages.h"
+#include "program/shutdown.h"
+#include "scores/name_entry.h"
+#include "scores/score_file.h"
+#include "scores/scores.h"
+#include "scores/scramble.h"
+#include "scores/table.h"
+
+void ResetProgramState() {
+    // core/
+    ResetLogState();
+    ResetSettingsState();
+    ResetIdentityState();
+    ResetSharedState();
+    ResetDisplayState();
+    ResetAssetState();
+    ResetRandomState();
+    // present/
+    ResetDrawingState();
+    ResetFrameState();
+    ResetMessageState();
+    ResetBackgroundState();
+    // input/, audio/
+    ResetControlState();
+    ResetSfxState();
+    // scores/
+    ResetScoreState();
+    ResetScoreFileState();
+    ResetScrambleState();
+    ResetTableState();
+    ResetNameEntryState();
+    // game/
+    ResetGameObjectState();
+    ResetPlayState();
+    // frontend/
+    ResetAboutState();
+    ResetFrontEndState();
+}
+
+void InstallProgramHooks() {
+    PresenterHooks.pauseMenu = PauseMenu;
+    PresenterHooks.screenshot = TakeScreenshot;
+    PresenterHooks.settingsPanel = SettingsPanel;
+    PresenterHooks.musicTick = MusicTick;
+    PresenterHooks.writeSetup = WriteSetup;
+    PresenterHooks.farewell = Farewell;
+    RunGame = PlayGame;
+}

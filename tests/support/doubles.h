@@ -1,0 +1,58 @@
+// doubles.h — stand-ins for the machine that tests and benchmarks install:
+// a virtual clock, scripted input and fake joysticks. Only the test and
+// benchmark programs link them; the game never does.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace plat {
+
+// A clock for tests: sleeping advances it at once.
+struct VirtualClock : Clock {
+    uint32_t now = 1000;
+    uint64_t sleeps = 0;
+    uint32_t Millis() override { return now; }
+    void Sleep(int ms) override { ++sleeps; if (ms > 0) now += uint32_t(ms); }
+};
+
+// Scripted input for tests: events fire at a frame (the PresentCount when
+// the poll happens), or by a callback that sees every poll.
+struct ScriptedInput : InputSource {
+    struct Event { uint64_t frame; int kind; int code; };  // kind 0 up, 1 down, 2 char, 3 mouse up, 4 mouse down, 5 close
+    std::vector<Event> events;
+    std::function<void(uint64_t frame, InputState&)> onPoll;
+    size_t next = 0;
+    void KeyDown(uint64_t frame, int key) { events.push_back({frame, 1, key}); }
+    void KeyUp(uint64_t frame, int key) { events.push_back({frame, 0, key}); }
+    void Tap(uint64_t frame, int key) { KeyDown(frame, key); KeyUp(frame + 1, key); }
+    void Type(uint64_t frame, int ch) { events.push_back({frame, 2, ch}); }
+    void MouseDown(uint64_t frame, int b) { events.push_back({frame, 4, b}); }
+    void MouseUp(uint64_t frame, int b) { events.push_back({frame, 3, b}); }
+    void Close(uint64_t frame) { events.push_back({frame, 5, 0}); }
+    void Poll(InputState& state) override;
+};
+
+// Joysticks for tests: each pad's name, buttons, held mask, axes and hat.
+struct FakeJoystick {
+    std::string name = "Test Pad";
+    int buttons = 8;
+    uint32_t held = 0;
+    float axes[6] = {0, 0, 0, 0, 0, 0};
+    float hat = -1;
+};
+struct FakeJoysticks : JoystickSource {
+    std::vector<FakeJoystick> pads;
+    int Count() override { return int(pads.size()); }
+    std::string Name(int p) override { return pads[p].name; }
+    int ButtonCount(int p) override { return pads[p].buttons; }
+    bool Button(int p, int b) override { return b >= 0 && b < pads[p].buttons && b < 32 && (pads[p].held >> b & 1); }
+    float Axis(int p, int a) override { return a >= 0 && a < 6 ? pads[p].axes[a] : 0; }
+    float Hat(int p) override { return pads[p].hat; }
+};
+
+}  // namespace plat
