@@ -1,8 +1,4 @@
 // sfx.cpp — PlaySfx and the effect ring.
-//
-// Depends on the sound and channel tables (core/assets.h), the volume
-// settings (core/settings.h), ClampFloat (core/clamp.h) and the platform
-// audio layer's channel operations.
 #include "audio/sfx.h"
 
 #include "core/assets.h"

@@ -2,11 +2,11 @@
 // drawn like the engine self-test draws them, beside SDL's own testsprite2.
 //
 // Each sprite: frame 0 of the 16 x 16 icon strip (unfiltered), scale 2, a
-// random turn, colour black at opacity 0, alpha blended, never culled.
-// Real window at 800 x 600 on the default renderer, 1280 x 960 virtual.
-// The reference runs testsprite2 (package libsdl2-tests) on the same
-// renderer and window size and finds the most 32 x 32 blended sprites it
-// keeps at 60 frames per second. Depends on the platform renderer.
+// random turn, colour black at opacity 0, alpha blended, never culled. Real
+// window at 800 x 600 on the default renderer, 1280 x 960 virtual. The
+// reference runs testsprite2 (package libsdl2-tests) on the same renderer and
+// window size and finds the most 32 x 32 blended sprites it keeps at 60
+// frames per second.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -2,9 +2,8 @@
 // different strings in several fonts and alignments, presented unpaced.
 //
 // Real window at 800 x 600 on the default renderer, 1280 x 960 virtual
-// screen, fonts loaded at the sizes the 800-wide display uses. Depends on
-// present/ (draw vocabulary, background) and the platform renderer.
-// The strings: a heading, 4 tabs, 25 score rows, 8 scores, 2 prompts.
+// screen, fonts loaded at the sizes the 800-wide display uses. The strings:
+// a heading, 4 tabs, 25 score rows, 8 scores, 2 prompts.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>

@@ -3,7 +3,6 @@
 //
 // Real window at 800 x 600 on the default renderer, 1280 x 960 virtual
 // screen, the title in the display face at the pause menu's size.
-// Depends on present/draw.h, core/random.h and the platform renderer.
 #include <algorithm>
 #include <chrono>
 #include <cmath>

@@ -3,7 +3,6 @@
 // Lines 21-24 credit the four typefaces shipped in Files/Common/ (see
 // Files/Common/FONTS.txt) in the order of the program's font files:
 // SVBasicManual, November, Blue Highway, Acknowledge TT BRK.
-// Depends on core/program (AboutLines, AboutCount).
 #include "frontend/about.h"
 
 #include "core/program.h"

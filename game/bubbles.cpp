@@ -1,9 +1,8 @@
 // bubbles.cpp — the bubble pass: counting, drawing, popping, retiring.
 //
-// Counts are taken before the frame's contacts; the pop sound climbs with
-// the number of bubbles already popped (effects 2 to 6). A popped bubble
-// swells, inverts its tint and fades, and leaves the list 120 frames later.
-// Depends on core/assets (OrbImage), core/program (GameScore), audio/sfx.
+// Counts are taken before the frame's contacts; the pop sound climbs with the
+// number of bubbles already popped (effects 2 to 6). A popped bubble swells,
+// inverts its tint and fades, and leaves the list 120 frames later.
 #include <algorithm>
 
 #include "audio/sfx.h"

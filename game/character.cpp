@@ -2,7 +2,6 @@
 //
 // Velocities are clamped, applied, slowed by friction and gravity; the floor
 // stops him and the side walls bounce him back with a small random change.
-// Depends on core/random, core/display (virtual size) and the platform's shapes.
 #include <cmath>
 
 #include "core/display.h"

@@ -2,8 +2,6 @@
 //
 // A level is laid out from the program's random generator seeded with the
 // level number and the difficulty, so it is the same every time it is built.
-// Depends on core/random, core/display (virtual size), core/program
-// (Difficulty) and the platform's shapes.
 #include <algorithm>
 
 #include "core/display.h"

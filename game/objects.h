@@ -2,7 +2,6 @@
 //
 // Anchors (ck), bubbles (ll) and ropes (pe) live in three lists of shared
 // records; the character, rope sides, level and time bar are plain state.
-// Depends on present/draw and platform shapes, input/controls, audio/sfx.
 #pragma once
 
 #include <functional>

@@ -3,8 +3,6 @@
 // Every frame fades the previous image instead of clearing it (the trail),
 // runs the objects in a fixed order, draws the time bar and the score and
 // ends in PresentFrame, whose pause menu may quit the game.
-// Depends on game/objects, present/ (drawing, PresentFrame), core/ state,
-// scores/ (name entry, the score record).
 #include "game/play.h"
 
 #include <algorithm>

@@ -3,7 +3,6 @@
 // The left rope answers to player 1's left or button 1 control, the right
 // rope to right or button 2. A latched rope that is still held pulls the
 // character towards its tip through the knot and is reeled in each frame.
-// Depends on input/controls, core/random, core/display and the platform's shapes.
 #include <cmath>
 
 #include "core/display.h"

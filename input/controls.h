@@ -4,7 +4,6 @@
 // joystick axis direction, hat direction or button (300..499), or nothing.
 // The joystick survey taken at start-up gives each joystick's buttons, the
 // rest position of its axes and whether its hat can be trusted.
-// Depends on core/settings.h (Bindings) and the platform's keys and joysticks.
 #pragma once
 
 #include <string>

@@ -1,9 +1,8 @@
 // pause_menu.cpp — the menu over a paused game: "Continue" or "Quit".
 //
-// The game's last frame swims in the background, scaled and turned, under
-// a drift of 180 rotated titles regenerated every frame from a fixed seed;
-// a dark box holds the two items. Runs its own frames inside PresentFrame.
-// Depends on present/*, input/controls.h, core/random.h, core/identity.h.
+// The game's last frame swims in the background, scaled and turned, under a
+// drift of 180 rotated titles regenerated every frame from a fixed seed; a
+// dark box holds the two items. Runs its own frames inside PresentFrame.
 #include "menus/pause_menu.h"
 
 #include <cmath>

@@ -1,9 +1,8 @@
 // screenshot.cpp — F11: the window's pixels saved as a PNG in Files/.
 //
 // Grabs the back buffer at its real size, makes every pixel opaque, shows a
-// "Saving" notice at once, writes the file at compression level 9 beside
-// the game folder and says on screen whether it was saved.
-// Depends on platform/platform.h, core/log.h, core/identity.h, present/*.
+// "Saving" notice at once, writes the file at compression level 9 beside the
+// game folder and says on screen whether it was saved.
 #include "menus/screenshot.h"
 
 #include <cstdint>

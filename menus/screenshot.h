@@ -1,7 +1,4 @@
 // screenshot.h — F11: saving the picture as a PNG beside the game folder.
-//
-// Depends on the platform's pixel read-back and PNG writer, the log and
-// the on-screen messages.
 #pragma once
 
 #include <string>

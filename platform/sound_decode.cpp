@@ -3,7 +3,6 @@
 // WAV: RIFF chunks walked by hand (PCM 8/16/24/32-bit, 32-bit float, the
 // extensible header, mono or stereo, any rate). Ogg: vorbisfile reading from
 // memory. Both reject what they cannot play instead of guessing.
-// Depends on mixer.h and libvorbisfile.
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>

@@ -2,7 +2,6 @@
 //
 // Diagonal bands of one hue that brighten from top to bottom, in a colour
 // gliding a sixteenth of the way toward BackgroundTarget on every call.
-// Depends on present/draw.h, core/program.h (the colours), core/display.h (W, H).
 #include "present/background.h"
 
 #include <cmath>

@@ -1,9 +1,8 @@
 // draw.cpp — the drawing vocabulary, sprite budgets and pointer state.
 //
-// Thin rules over the platform renderer's draw state: clamped colours,
-// blend kinds, anchored text, corner-placed sprites counted against the
-// per-frame budgets, and the shown-frame rule of the slow-system mode.
-// Depends on platform/platform.h, core/assets.h (FontTable), core/settings.h (ESS).
+// Thin rules over the platform renderer's draw state: clamped colours, blend
+// kinds, anchored text, corner-placed sprites counted against the per-frame
+// budgets, and the shown-frame rule of the slow-system mode.
 #include "present/draw.h"
 
 #include <algorithm>

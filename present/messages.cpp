@@ -1,9 +1,8 @@
 // messages.cpp — on-screen notices and floating score numbers.
 //
 // Messages stack up from the bottom-left corner for 180 frames, flashing
-// black on yellow for their first 59; floating numbers rise and fade over
-// 120 frames. PresentFrame draws and ages both lists once per frame.
-// Depends on present/draw.h, core/assets.h (ExtraFonts), core/program.h (GameScore).
+// black on yellow for their first 59; floating numbers rise and fade over 120
+// frames. PresentFrame draws and ages both lists once per frame.
 #include "present/messages.h"
 
 #include "core/assets.h"

@@ -1,10 +1,8 @@
 // shutdown.cpp — Farewell: save, say goodbye, wait for a key, end.
 //
-// The only way the program ends. Saves Setup.ini and nuscores.dat, writes
-// the last log lines, shows the farewell screen (with a warning when a save
+// The only way the program ends. Saves Setup.ini and nuscores.dat, writes the
+// last log lines, shows the farewell screen (with a warning when a save
 // failed), waits for every input to be let go and then for a press.
-// Depends on core/ (setup file, log, display, assets), scores/score_file,
-// present/ (drawing vocabulary, backdrop), input/controls (ScanInput).
 #include "program/shutdown.h"
 
 #include "core/assets.h"

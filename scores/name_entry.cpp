@@ -1,8 +1,4 @@
 // name_entry.cpp — the "Enter Your Name" screen.
-//
-// Depends on core/ (identity for PlayerName, display, assets, random),
-// present/ (drawing vocabulary, backdrop, PresentFrame) and the platform's
-// keyboard, typed characters and mouse.
 #include "scores/name_entry.h"
 
 #include "core/assets.h"

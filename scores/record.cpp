@@ -1,7 +1,4 @@
 // record.cpp — RecordScore: the finished game joins ScoreList.
-//
-// Depends on scores.h (the record, the list, the timestamp), core/program
-// (Difficulty, BestTable) and core/identity (PlayerName).
 #include "scores/record.h"
 
 #include "core/identity.h"

@@ -1,8 +1,6 @@
 // score_file.cpp — reading and writing nuscores.dat.
 //
 // Every line is scrambled; damaged lines are skipped and the rest kept.
-// Depends on core/fields (GetField, numbers), core/setup_file (SplitLines),
-// core/log, core/identity (PlayerName) and the platform's file calls.
 #include "scores/score_file.h"
 
 #include "core/fields.h"

@@ -2,7 +2,7 @@
 //
 // Line 1 holds the online account, every further line one record, all
 // scrambled, newest first. The file is read once per run and written at
-// shutdown, atomically. Depends on scores.h, scramble.h and core/.
+// shutdown, atomically.
 #pragma once
 
 #include <string>

@@ -1,7 +1,4 @@
 // scores.cpp — the Scores record, ScoreList, ordering and timestamps.
-//
-// Depends on core/fields (number reading), core/identity (PlayerName), the
-// score file and table state it resets, and the platform calendar.
 #include "scores/scores.h"
 
 #include <limits>

@@ -1,8 +1,7 @@
 // scores.h — the score record, the local score list and the timestamp.
 //
-// One Scores record per finished game, shared by reference between the
-// lists and the table screen. ScoreList is kept newest first. Depends on
-// core/ only (fields, identity for PlayerName) and the platform calendar.
+// One Scores record per finished game, shared by reference between the lists
+// and the table screen. ScoreList is kept newest first.
 #pragma once
 
 #include <array>

@@ -1,7 +1,4 @@
 // scramble.cpp — checksum stages, the key mix, hex form, the default key.
-//
-// Depends on core/fields (number reading) and core/identity (the title
-// words, KeyPhrase and WeekNumber that the default key is made from).
 #include "scores/scramble.h"
 
 #include <cstdint>

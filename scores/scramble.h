@@ -1,9 +1,8 @@
 // scramble.h — the program's own reversible text encoding.
 //
 // A text is rotated by a checksum, mixed with a key and checked again, and
-// written as upper-case hexadecimal. The score file and the online log-in
-// use it. Character codes 0..255 round-trip exactly. Depends on core/
-// (fields, identity for the default key's material).
+// written as upper-case hexadecimal. The score file and the online log-in use
+// it. Character codes 0..255 round-trip exactly.
 #pragma once
 
 #include <string>

@@ -1,8 +1,4 @@
 // table.cpp — DrawScoreTable and the date and time forms of a timestamp.
-//
-// Depends on scores.h (records), core/display (virtual size), core/assets
-// (fonts, icon and badge strips), present/draw (the drawing vocabulary and
-// the pointer) and the platform's shapes and mouse buttons.
 #include "scores/table.h"
 
 #include <limits>

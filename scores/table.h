@@ -1,9 +1,8 @@
 // table.h — the high-score table pane: ranking, graph and detail box.
 //
 // One table holds the records of one (mode, level, flags) triple. Every call
-// ranks the 25 best and picks the submission candidate; drawn calls also
-// draw the pane, follow the pointer and drop surplus old records. Depends on
-// scores.h, core/ (display, assets, program) and present/draw.
+// ranks the 25 best and picks the submission candidate; drawn calls also draw
+// the pane, follow the pointer and drop surplus old records.
 #pragma once
 
 #include <array>
