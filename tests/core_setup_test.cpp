@@ -128,7 +128,7 @@ TEST(SetupFile, RoundTripThroughTheFile) {
     Settings[Width] = 1024;
     Settings[Height] = 768;
     Settings[Fullscreen] = 1;
-    Bindings[0] = 87;
+    Bindings[ControlUp] = 87;
     ASSERT_TRUE(plat::ChangeDir(dir.files + "275/"));
     ASSERT_TRUE(WriteSetup());
     EXPECT_FALSE(dir.Exists("Setup.ini.tmp"));
@@ -137,7 +137,7 @@ TEST(SetupFile, RoundTripThroughTheFile) {
     ApplySetupText(written);
     EXPECT_EQ(Settings[Width], 1024);
     EXPECT_EQ(Settings[Fullscreen], 1);
-    EXPECT_EQ(Bindings[0], 87);
+    EXPECT_EQ(Bindings[ControlUp], 87);
     EXPECT_EQ(SetupText(), written);
 }
 

@@ -43,12 +43,12 @@ TEST_F(FarewellTest, EscapeInTheFrontEndSavesSaysGoodbyeAndWaitsForAKey) {
     const uint64_t f0 = plat::PresentCount();
     uint32_t quitAt = 0;
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {
-        if (frame == f0 + 3) st.Press(27);
+        if (frame == f0 + 3) st.Press(KeyEscape);
         if (FrontEndQuit && quitAt == 0) {
             quitAt = vm.clock.now;
-            st.Release(27);
+            st.Release(KeyEscape);
         }
-        if (quitAt && vm.clock.now > quitAt + 400) st.Press(32);
+        if (quitAt && vm.clock.now > quitAt + 400) st.Press(KeySpace);
     };
     EXPECT_EQ(ExitCodeOf([] { FrontEnd(); }), 0);
     ASSERT_NE(quitAt, 0u);
@@ -91,8 +91,8 @@ TEST_F(FarewellTest, ReleaseWaitGivesUpAfter120PassesAndAnyInputEndsThePressWait
             if (c.releaseAt && t >= c.releaseAt) st.Release(c.holdKey);
             if (!c.pressAt || t < c.pressAt) return;
             if (c.pressKey == 164) {
-                st.Press(164);
-                st.Press(115);
+                st.Press(KeyLeftAlt);
+                st.Press(KeyF4);
             } else if (c.pressKey) {
                 st.Press(c.pressKey);
             }
@@ -130,7 +130,7 @@ TEST_F(FarewellTest, FailedSaveIsLoggedAndShown) {
     EXPECT_GT(RedWarningPixels(), 50);
 
     std::filesystem::create_directory(dir.files + "275/nuscores.dat.tmp");
-    vm.input.onPoll = [](uint64_t, plat::InputState& st) { st.Press(32); };
+    vm.input.onPoll = [](uint64_t, plat::InputState& st) { st.Press(KeySpace); };
     EXPECT_EQ(ExitCodeOf([] { Farewell(); }), 0);
     bool logged = false;
     for (const std::string& l : LogLines(dir)) logged |= l.find("Could not save the scores") != std::string::npos;

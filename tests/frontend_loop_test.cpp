@@ -19,7 +19,7 @@ int Games = 0;
 void CountGame() { ++Games; }
 void GameEndedWithEscapeHeld() {
     ++Games;
-    plat::Input().Press(27);
+    plat::Input().Press(KeyEscape);
 }
 
 class FrontEndLoop : public ::testing::Test {
@@ -149,14 +149,14 @@ TEST_F(FrontEndLoop, EscapeThatEndedTheGameDoesNotQuit) {
 }
 
 TEST_F(FrontEndLoop, NoStartWhileTheSettingsPanelIsOpen) {
-    plat::Input().Press(9);  // Tab opens the panel
+    plat::Input().Press(KeyTab);  // Tab opens the panel
     Frames(1);
     ASSERT_EQ(SettingsOpen, 1);
     Down(90);
     Frames(3);
     EXPECT_EQ(Games, 0);
-    plat::Input().Release(9);
-    plat::Input().Press(9);  // and closes it
+    plat::Input().Release(KeyTab);
+    plat::Input().Press(KeyTab);  // and closes it
     Frames(2);
     EXPECT_EQ(Games, 1) << "the held start counts once the panel is away";
 }

@@ -69,8 +69,8 @@ struct Swinger {
 // name entry ends.
 void AnswerNameEntry(uint64_t frame, plat::InputState& in) {
     if (InGame != 0) return;
-    if (frame % 2) in.Press(13);
-    else in.Release(13);
+    if (frame % 2) in.Press(KeyEnter);
+    else in.Release(KeyEnter);
 }
 
 }  // namespace
@@ -243,15 +243,15 @@ TEST_F(GameTest, QuitFromThePauseMenuShowsGameOverOverTheGameAndRecordsAQuit) {
     // Escape at frame 30 of the game; in the menu: let go, Down to "Quit", then Z.
     uint64_t gameStart = 0, menuStart = 0;
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& in) {
-        if (InGame == 1 && frame == gameStart + 30 && menuStart == 0) in.Press(27);
+        if (InGame == 1 && frame == gameStart + 30 && menuStart == 0) in.Press(KeyEscape);
         if (InGame == 2) {
             if (menuStart == 0) menuStart = frame;
-            if (frame == menuStart) in.Release(27);
-            if (frame == menuStart + 3) in.Press(40);
-            if (frame == menuStart + 5) in.Release(40);
-            if (frame == menuStart + 7) in.Press(90);
+            if (frame == menuStart) in.Release(KeyEscape);
+            if (frame == menuStart + 3) in.Press(KeyArrowDown);
+            if (frame == menuStart + 5) in.Release(KeyArrowDown);
+            if (frame == menuStart + 7) in.Press(KeyZ);
         }
-        if (InGame != 2 && menuStart != 0) in.Release(90);
+        if (InGame != 2 && menuStart != 0) in.Release(KeyZ);
         AnswerNameEntry(frame, in);
     };
     BeginGame();

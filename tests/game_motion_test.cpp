@@ -104,7 +104,7 @@ TEST(RopeControls, FiredRopeFliesEightSubStepsInItsFirstFrame) {
     plat::FlushInput();
     DefaultBindings();
     EmptyLevel(640, 930);
-    plat::Input().Press(37);
+    plat::Input().Press(KeyArrowLeft);
     RopeControls();
     ASSERT_EQ(RopeList.size(), 1u);
     pe& r = *RopeList.front();

@@ -55,11 +55,11 @@ TEST(Bindings, ControlValueReadsThePlayersSlot) {
     DefaultBindings();
     Bindings[20 + 3] = 65;  // player 2, left: A
     plat::Input().Press(65);
-    EXPECT_EQ(ControlValue(3, 2), 1);
-    EXPECT_EQ(ControlValue(3, 1), 0);
-    plat::Input().Press(37);
-    EXPECT_EQ(ControlValue(3, 1), 1);
-    EXPECT_EQ(ControlValue(3, 9), 0) << "a player beyond the table is never active";
+    EXPECT_EQ(ControlValue(ControlLeft, 2), 1);
+    EXPECT_EQ(ControlValue(ControlLeft, 1), 0);
+    plat::Input().Press(KeyArrowLeft);
+    EXPECT_EQ(ControlValue(ControlLeft, 1), 1);
+    EXPECT_EQ(ControlValue(ControlLeft, 9), 0) << "a player beyond the table is never active";
 }
 
 TEST(Bindings, AxesUseTheDeadZoneAroundTheSurveyedCentre) {
@@ -192,7 +192,7 @@ TEST(TypeInto, OneCharacterThenBackspace) {
     for (const Case& c : cases) {
         plat::FlushInput();
         if (c.typed) plat::Input().typed.push_back(c.typed);
-        if (c.backspace) plat::Input().Press(8);
+        if (c.backspace) plat::Input().Press(KeyBackspace);
         EXPECT_EQ(TypeInto(c.text), c.want) << c.text << " + " << c.typed;
     }
 }

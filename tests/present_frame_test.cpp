@@ -112,9 +112,9 @@ TEST_F(FrameTest, SlowSystemPresentsEverySecondFrame) {
 TEST_F(FrameTest, F11WaitsForAShownFrameWhileTabAndF12ActAtOnce) {
     Settings[ESS] = 1;
     FrameParity = 1;  // this frame will not be shown
-    plat::Input().Press(122);
-    plat::Input().Press(9);
-    plat::Input().Press(123);
+    plat::Input().Press(KeyF11);
+    plat::Input().Press(KeyTab);
+    plat::Input().Press(KeyF12);
     PresentFrame();
     EXPECT_EQ(SettingsOpen, 1);
     EXPECT_EQ(ShowOverlay, 1);
@@ -125,19 +125,19 @@ TEST_F(FrameTest, F11WaitsForAShownFrameWhileTabAndF12ActAtOnce) {
     ASSERT_FALSE(MessageList.empty());
     EXPECT_EQ(MessageList.back()->txt, "Saved Screenshot");
     EXPECT_EQ(plat::CurrentDir(), dir.files + "275/");
-    plat::Input().Release(9);
-    plat::Input().Press(9);
+    plat::Input().Release(KeyTab);
+    plat::Input().Press(KeyTab);
     PresentFrame();
     EXPECT_EQ(SettingsOpen, 0);
 }
 
 TEST_F(FrameTest, OverlayToggledByF12) {
-    plat::Input().Press(123);
+    plat::Input().Press(KeyF12);
     PresentFrame();
     EXPECT_EQ(ShowOverlay, 1);
     EXPECT_TRUE(AnyLit(0, 0, 60, 120)) << "the frame-rate and figure lines";
-    plat::Input().Release(123);
-    plat::Input().Press(123);
+    plat::Input().Release(KeyF12);
+    plat::Input().Press(KeyF12);
     BeginFrame(1);
     PresentFrame();
     EXPECT_EQ(ShowOverlay, 0);
@@ -171,7 +171,7 @@ TEST_F(FrameTest, PointerSampledOncePerFrameAndIconShownWhenAsked) {
 
 TEST_F(FrameTest, EscapeInTheMenusDoesNotPause) {
     InGame = 0;
-    plat::Input().Press(27);
+    plat::Input().Press(KeyEscape);
     const uint64_t before = plat::PresentCount();
     EXPECT_EQ(PresentFrame(), 0);
     EXPECT_EQ(InGame, 0);
@@ -199,8 +199,8 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
     for (const PauseScript& s : scripts) {
         plat::FlushInput();
         InGame = 1;
-        if (s.holdSpaceAtStart) plat::Input().Press(32);
-        plat::Input().Press(27);
+        if (s.holdSpaceAtStart) plat::Input().Press(KeySpace);
+        plat::Input().Press(KeyEscape);
         const uint64_t start = plat::PresentCount();
         bool firstEscapeLetGo = false;
         uint32_t seedClock = 0;
@@ -208,13 +208,13 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
         OnPoll([&](uint64_t frame, plat::InputState& in) {
             const int at = int(frame - start);
             if (!firstEscapeLetGo && InGame == 2 && in.keyHeld[27]) {
-                in.Release(27);
+                in.Release(KeyEscape);
                 firstEscapeLetGo = true;
                 return;
             }
             // An Escape pressed inside the menu is let go on the poll after it closed.
             if (in.keyHeld[27]) {
-                in.Release(27);
+                in.Release(KeyEscape);
                 return;
             }
             if (InGame == 2) seedClock = vm.clock.now;
@@ -237,13 +237,13 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
 
 TEST_F(FrameTest, AltF4InsideThePauseMenuLeavesThroughFarewell) {
     InGame = 1;
-    plat::Input().Press(27);
+    plat::Input().Press(KeyEscape);
     const uint64_t start = plat::PresentCount();
     OnPoll([&](uint64_t frame, plat::InputState& in) {
-        if (InGame == 2 && frame == start) in.Release(27);
+        if (InGame == 2 && frame == start) in.Release(KeyEscape);
         if (frame >= start + 3) {
-            in.Press(164);
-            in.Press(115);
+            in.Press(KeyLeftAlt);
+            in.Press(KeyF4);
         }
     });
     try {
@@ -259,7 +259,7 @@ TEST_F(FrameTest, CloseRequestLeavesThroughFarewell) {
     plat::Input().closeRequested = true;
     int polls = 0;
     OnPoll([&](uint64_t, plat::InputState& in) {
-        if (++polls > 20) in.Press(32);  // the farewell screen waits for a key
+        if (++polls > 20) in.Press(KeySpace);  // the farewell screen waits for a key
     });
     EXPECT_THROW(PresentFrame(), ProgramExit);
     EXPECT_TRUE(dir.Exists("Setup.ini"));

@@ -41,7 +41,7 @@ TEST(NameEntry, TypesRefusesDeletesAndConfirms) {
     for (const auto& c : cases) {
         plat::FlushInput();
         PlayerName = c.before;
-        if (c.enterHeld) plat::Input().Press(13);
+        if (c.enterHeld) plat::Input().Press(KeyEnter);
         const uint64_t start = plat::PresentCount();
         size_t next = 0;
         vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {

@@ -43,9 +43,9 @@ TEST(Session, PlayLoseTypeANameSeeItRankedQuitAndLoadItAgain) {
         last = frame;
         switch (phase) {
             case Title:
-                if (frame >= f0 + 10) st.Press(90);
+                if (frame >= f0 + 10) st.Press(KeyZ);
                 if (InGame == 1) {
-                    st.Release(90);
+                    st.Release(KeyZ);
                     phase = Playing;
                 }
                 break;
@@ -60,17 +60,17 @@ TEST(Session, PlayLoseTypeANameSeeItRankedQuitAndLoadItAgain) {
                 if (!newFrame) break;
                 const uint64_t k = frame - since;
                 if (k >= 1 && k <= 12) {
-                    if (k % 2) st.Press(8);
-                    else st.Release(8);
+                    if (k % 2) st.Press(KeyBackspace);
+                    else st.Release(KeyBackspace);
                 }
                 if (k == 13) st.typed.push_back('A');
                 if (k == 14) st.typed.push_back('|');  // refused: it would split the score line
                 if (k == 15) st.typed.push_back('n');
                 if (k == 16) st.typed.push_back(0x263A);  // refused: beyond 8-bit characters
                 if (k == 17) st.typed.push_back('n');
-                if (k == 19) st.Press(13);
+                if (k == 19) st.Press(KeyEnter);
                 if (!NameEntryActive) {
-                    st.Release(13);
+                    st.Release(KeyEnter);
                     phase = Back;
                     since = frame;
                 }
@@ -81,16 +81,16 @@ TEST(Session, PlayLoseTypeANameSeeItRankedQuitAndLoadItAgain) {
                     const Ranking k = RankTable(ScoreList, Difficulty, 0, 0);
                     rankedFirst = k.rows[1] ? k.rows[1]->Name : "";
                     candidate = SubmissionCandidate ? SubmissionCandidate->Name : "";
-                    st.Press(27);
+                    st.Press(KeyEscape);
                     phase = Quitting;
                 }
                 break;
             case Quitting:
                 if (FrontEndQuit && !quitAt) {
-                    st.Release(27);
+                    st.Release(KeyEscape);
                     quitAt = vm.clock.now;
                 }
-                if (quitAt && vm.clock.now > quitAt + 300) st.Press(32);
+                if (quitAt && vm.clock.now > quitAt + 300) st.Press(KeySpace);
                 break;
         }
     };
@@ -123,16 +123,16 @@ TEST(Session, ClosingTheWindowDuringAGameRecordsNothing) {
     uint64_t playingFrom = 0;
     uint32_t closedAt = 0;
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {
-        if (frame >= f0 + 5 && !playingFrom) st.Press(90);
+        if (frame >= f0 + 5 && !playingFrom) st.Press(KeyZ);
         if (InGame == 1 && !playingFrom) {
-            st.Release(90);
+            st.Release(KeyZ);
             playingFrom = frame;
         }
         if (playingFrom && frame == playingFrom + 60 && !closedAt) {
             st.closeRequested = true;
             closedAt = vm.clock.now;
         }
-        if (closedAt && vm.clock.now > closedAt + 300) st.Press(32);
+        if (closedAt && vm.clock.now > closedAt + 300) st.Press(KeySpace);
     };
     ASSERT_EQ(ExitCodeOfFrontEnd(), 0);
     ASSERT_NE(closedAt, 0u);

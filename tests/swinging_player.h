@@ -15,8 +15,8 @@ struct SwingingPlayer {
     int side = -1, held = 0, rest = 0;
     // Sets this frame's Left/Right arrow keys in the input state.
     void Decide(plat::InputState& in) {
-        in.Release(37);
-        in.Release(39);
+        in.Release(KeyArrowLeft);
+        in.Release(KeyArrowRight);
         const ll* target = nullptr;
         double best = 1e18;
         for (const auto& b : BubbleList) {
