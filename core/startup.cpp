@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <iterator>
 
+#include "audio/music.h"
 #include "core/assets.h"
 #include "core/display.h"
 #include "core/fields.h"
@@ -91,6 +92,7 @@ bool StartUp() {
     SurveyJoysticks();
     DefaultDisplayState();
     ClearAssetHandles();
+    ResetMusicState();  // 6. the music tables
     DefaultBindings();
     DefaultSettings();
     BuildDefaultKey();  // 13.
