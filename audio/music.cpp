@@ -337,10 +337,10 @@ void MusicTick() {
     const uint32_t step = uint32_t(std::max(StepLength, 1));
     NextStepTime += step;
     if (int32_t(now - NextStepTime) >= 0) {
-        // More than a whole step behind (a stall: the pause menu, a slow
-        // frame): play on from here rather than rushing through the missed
-        // steps one per frame. The schedule keeps its phase.
-        NextStepTime += (uint32_t(now - NextStepTime) / step + 1) * step;
+        // A whole step or more behind (a stall: the pause menu, a slow
+        // frame): play on from here at the tempo rather than rushing
+        // through the missed steps one per frame.
+        NextStepTime = now + step;
     }
     if (++MusicStep >= 64) {
         MusicStep = 0;
