@@ -49,6 +49,7 @@ struct MusicPlayer : testing::Test {
     void TearDown() override {
         StopMusic();
         ResetMusicState();
+        ClearAssetHandles();
         Flush();
     }
     // Lets whatever an earlier test left sounding in the mixer fade away.
@@ -315,6 +316,7 @@ TEST_F(MusicPlayer, EachVoiceKeepsOneChannelForAnHourOfMusic) {
 
     StopMusic();
     LoadSong("s", 1, 250);
+    rendered = 0;
     Play(2000);
     EXPECT_LE(plat::AllocChannel(), before + 7) << "a new song uses the same voice channels";
 }
