@@ -36,12 +36,13 @@ MRD_FIGURE(music_cpu_pct, "%") {
         if (!MusicPlaying) continue;
         ++songs;
         int64_t mixed = 0, frame = 0;
+        const uint32_t songStart = clock.now;
         const std::clock_t t0 = std::clock();
         while (mixed < int64_t(seconds) * rate) {
             // One game frame: the clock moves on 1/60 s, the player ticks, and
             // the device takes whatever blocks have come due.
             ++frame;
-            clock.now = 1000 + uint32_t(frame * 1000 / 60);
+            clock.now = songStart + uint32_t(frame * 1000 / 60);
             const int step = MusicStep;
             MusicTick();
             notes += MusicStep != step;
