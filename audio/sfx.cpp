@@ -24,11 +24,15 @@ void PlaySfx(int n, double rate, double volume, double pan) {
     }
     if (slot == 0) slot = plat::AllocChannel();
     plat::CueSound(SoundTable[n], slot);
-    const int loudness = Settings[Master] * Settings[Sound];
-    plat::SetChannelVolume(slot, float(loudness / 100.0 / 100.0 * volume));
+    plat::SetChannelVolume(slot, float(VolumeShare(Settings[Master], Settings[Sound]) * volume));
     plat::SetChannelPan(slot, float(pan));
     plat::SetChannelRate(slot, float(rate));
     plat::ResumeChannel(slot);
 }
 
 void ResetSfxState() { SfxRingPosition = 20; }
+
+double VolumeShare(int a, int b) {
+    const int product = ClampInt(a, 0, 100) * ClampInt(b, 0, 100);
+    return product / 100.0 / 100.0;
+}

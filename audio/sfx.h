@@ -13,3 +13,6 @@ void ResetSfxState();
 // Plays sound-table entry n at a rate (1 = as recorded, 2 = an octave up and
 // twice as fast), a volume 0..1 and a pan -1 (left) .. 1 (right).
 void PlaySfx(int n, double rate = 1, double volume = 1, double pan = 0);
+// Loudness 0..1 of two volume settings in percent (e.g. Sound and Master),
+// each held to 0..100 first, so no setting read from a file can overflow.
+double VolumeShare(int a, int b);

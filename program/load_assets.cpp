@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "audio/music.h"
+#include "audio/sfx.h"
 #include "core/assets.h"
 #include "core/display.h"
 #include "core/fields.h"
@@ -84,8 +85,7 @@ static void ShowLoadingFrame() {
     if (channel) plat::CueSound(BadgeSound, channel);
     ChannelTable[256] = channel;
     if (channel) {
-        const int loudness = Settings[Sound] * Settings[Master];
-        plat::SetChannelVolume(channel, float(loudness / 100.0 / 100.0));
+        plat::SetChannelVolume(channel, float(VolumeShare(Settings[Sound], Settings[Master])));
         plat::ResumeChannel(channel);
     }
     plat::Present(false);

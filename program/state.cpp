@@ -47,6 +47,7 @@ void ResetProgramState() {
     // input/, audio/
     ResetControlState();
     ResetSfxState();
+    ResetMusicState();
     // scores/
     ResetScoreState();
     ResetScoreFileState();

@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "audio/music.h"
 #include "audio/sfx.h"
 #include "core/assets.h"
 #include "core/display.h"
@@ -168,6 +169,15 @@ std::string Sfx_() {
     o << SfxRingPosition;
     return o.str();
 }
+std::string Music_() {
+    Out o;
+    o << MusicSamples << BassCount << LeadCount << AccompanyCount << PatternStore << PatternCount << StretchMode
+      << MusicPlaying << MusicSeed << MusicPanSpread << StepLength << NextStepTime << MusicStep << MusicBlock
+      << MusicTotal << ChordProgression << CurrentPatterns << CurrentInstruments << Muted << NextMuted << LeadIn
+      << MusicRandomState;
+    for (const auto& voice : StepGrid) o << voice;
+    return o.str();
+}
 std::string Scores_() {
     Out o;
     o << ScoreList << OnlineUser << OnlinePassword;
@@ -249,6 +259,12 @@ const std::vector<StateRow>& ProgramStateTable() {
         {"input/controls.h", {"JoyCount", "JoyPresent", "JoyButtons", "JoyCentre", "HatUsable", "JoyNames"},
          Controls_},
         {"audio/sfx.h", {"SfxRingPosition"}, Sfx_},
+        {"audio/music.h",
+         {"MusicSamples", "BassCount", "LeadCount", "AccompanyCount", "PatternStore", "PatternCount", "StretchMode",
+          "MusicPlaying", "MusicSeed", "MusicPanSpread", "StepLength", "NextStepTime", "MusicStep", "MusicBlock",
+          "MusicTotal", "ChordProgression", "CurrentPatterns", "CurrentInstruments", "Muted", "NextMuted", "LeadIn",
+          "StepGrid", "MusicRandomState"},
+         Music_},
         {"scores/scores.h", {"ScoreList", "OnlineUser", "OnlinePassword"}, Scores_},
         {"scores/score_file.h", {"LoadedRecordCount", "ScoreFileUnreadable", "ScoresLoaded"}, ScoreFile_},
         {"scores/scramble.h", {"DefaultScrambleKey"}, Scramble_},

@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 
+#include "audio/music.h"
 #include "audio/sfx.h"
 #include "core/identity.h"
 #include "core/program.h"
@@ -123,6 +124,7 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     AddMessage("hello", 1);
     AddFloater(5, 10, 10, 255, 0, 0);
     PlaySfx(2);
+    MusicSeed = 12345;
     SettingsOpen = 1;
     DrawLimit[1] = 1234;
     PointerX = 17;

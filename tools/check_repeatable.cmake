@@ -13,7 +13,14 @@ endforeach()
 set(made
     Common/icons.png Common/logo.png Common/logo50.png Common/Halvex.png Common/open.ogg
     275/logo.png 275/badges.png 275/orb.png
-    275/002.wav 275/003.wav 275/004.wav 275/005.wav 275/006.wav 275/098.wav 275/099.wav)
+    275/002.wav 275/003.wav 275/004.wav 275/005.wav 275/006.wav 275/098.wav 275/099.wav
+    275/music/bass1.wav 275/music/bass2.wav 275/music/lead1.wav 275/music/lead2.wav
+    275/music/accompany1.wav 275/music/accompany2.wav)
+foreach(kit 1 2)
+    foreach(n 1 2 3 4 5 6 7 8)
+        list(APPEND made 275/music/d${kit}-${n}.wav)
+    endforeach()
+endforeach()
 foreach(f ${made})
     if(NOT EXISTS "${WORK}/a/${f}")
         message(FATAL_ERROR "${f} was not written")

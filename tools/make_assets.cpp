@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "art.h"
+#include "instruments.h"
 #include "sound.h"
 
 namespace {
@@ -31,10 +32,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string files = argv[1];
-    std::string common = files + "/Common", game = files + "/275";
+    std::string common = files + "/Common", game = files + "/275", music = game + "/music";
     mkdir(files.c_str(), 0755);
     mkdir(common.c_str(), 0755);
     mkdir(game.c_str(), 0755);
+    mkdir(music.c_str(), 0755);
 
     Png(MakeIcons(), common + "/icons.png");
     Png(MakeCollectionLogo(common, false), common + "/logo.png");
@@ -54,5 +56,14 @@ int main(int argc, char** argv) {
     Wav(MakeMenuBlip(), game + "/098.wav");
     Wav(MakeSoftClick(), game + "/099.wav");
     Check(WriteOgg(common + "/open.ogg", MakeJingle(), 2, 0.5f), common + "/open.ogg");
+
+    // The music player's instruments (the songs beside them are written by hand).
+    for (int kit = 1; kit <= 2; kit++)
+        for (int n = 1; n <= 8; n++)
+            Wav(MakeDrum(kit, n), music + "/d" + std::to_string(kit) + "-" + std::to_string(n) + ".wav");
+    for (int n = 1; n <= kBassVoices; n++) Wav(MakeBass(n), music + "/bass" + std::to_string(n) + ".wav");
+    for (int n = 1; n <= kLeadVoices; n++) Wav(MakeLead(n), music + "/lead" + std::to_string(n) + ".wav");
+    for (int n = 1; n <= kAccompanyVoices; n++)
+        Wav(MakeAccompany(n), music + "/accompany" + std::to_string(n) + ".wav");
     return failed ? 1 : 0;
 }
