@@ -67,6 +67,8 @@ void SetExeDir(const std::string& dir);
 void SetExitHook(std::function<void(int)> hook);
 // Memory in use by the program in bytes (0 when unknown).
 int64_t MemoryInUse();
+// True when standard error is a terminal (progress lines are for people).
+bool ErrorStreamIsTerminal();
 
 // ---------------------------------------------------------------- clock
 

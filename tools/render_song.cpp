@@ -163,6 +163,7 @@ int main(int argc, char** argv) {
     std::vector<float> mix;
     uint32_t done = 0;
     float peak = 0;
+    const bool terminal = plat::ErrorStreamIsTerminal();  // progress only for a person watching
     int lastShown = -1;
     for (uint32_t ms = 1; done < frames; ++ms) {
         clock.now += 1;
@@ -178,12 +179,12 @@ int main(int argc, char** argv) {
         }
         done = upTo;
         const int shown = int(done / kRate);
-        if (shown != lastShown) {
+        if (shown != lastShown && terminal) {
             std::fprintf(stderr, "\rrendering %s: %d of %.0f s", files[0].c_str(), shown, std::ceil(seconds));
             lastShown = shown;
         }
     }
-    std::fprintf(stderr, "\n");
+    if (terminal) std::fprintf(stderr, "\n");
     StopMusic();
     plat::SetClock(nullptr);
 

@@ -1,5 +1,6 @@
 // runtime.cpp — starting SDL, the exit hook, the clock and the calendar.
 #include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -65,6 +66,8 @@ void Exit(int code) {
     Shutdown();
     std::exit(code);
 }
+
+bool ErrorStreamIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
 int64_t MemoryInUse() {
     struct mallinfo2 mi = mallinfo2();
