@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <iterator>
 
+// On only in a build that names a score server (MRD_ONLINE_SERVER).
+#ifndef MRD_ONLINE_ENABLED
+#define MRD_ONLINE_ENABLED 0
+#endif
+
 int Difficulty = 0;
 int InGame = 0;
 int MouseDriven = 0;
 int ControlPlayers = 4;
 int BadgeCount = 16;
-int OnlineEnabled = 0;
+int OnlineEnabled = MRD_ONLINE_ENABLED;
 int GameScore = 0;
 float BackgroundColour[3] = {0.2f, 0.0f, 1.0f};
 float BackgroundTarget[3] = {0.2f, 0.0f, 1.0f};
@@ -25,7 +30,7 @@ void DefaultProgramValues() {
     MouseDriven = 0;
     ControlPlayers = 4;
     BadgeCount = 16;
-    OnlineEnabled = 0;
+    OnlineEnabled = MRD_ONLINE_ENABLED;
     GameScore = 0;
     const float start[3] = {0.2f, 0.0f, 1.0f};
     std::copy(start, start + 3, BackgroundColour);

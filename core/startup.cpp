@@ -17,6 +17,7 @@
 #include "frontend/frontend.h"
 #include "game/objects.h"
 #include "input/controls.h"
+#include "online/online.h"
 #include "platform/platform.h"
 #include "present/draw.h"
 #include "present/frame.h"
@@ -84,6 +85,7 @@ bool StartUp() {
     DefaultProgramValues();
     FillAboutText();  // 5.
     ResetScoreState();  // 10. no records, no account, "Player"
+    ResetOnlineState();
     plat::ShowPointer(false);
     DefaultFrameState();
     LastPresentTime = plat::Millis();
