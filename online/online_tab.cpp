@@ -15,6 +15,10 @@
 
 static const int KeyTab = 9, KeyEnter = 13, KeyUp = 38, KeyDown = 40;
 
+// The left button is down, or went down and up again since the last frame
+// (a quick tap on a touchpad lasts less than a frame).
+static bool LeftPressed() { return plat::MouseDown(1) || ClickLeft == 1; }
+
 // Forgets the hits of the keys the form moves with, so an old press of one
 // of them cannot act on a field that has just been entered.
 static void ForgetFieldKeys() {
@@ -65,7 +69,7 @@ static void Field(int X, int labelY, int boxY, const char* label, int focusValue
     const bool over = MouseOver(X + 20, boxY, 200, 30);
     if (over) {
         SetInk(100, 255, 255);
-        if (plat::MouseDown(1)) {
+        if (LeftPressed()) {
             if (FieldFocus != focusValue) ForgetFieldKeys();
             FieldFocus = focusValue;
             while (plat::GetChar() != 0) {
@@ -76,7 +80,7 @@ static void Field(int X, int labelY, int boxY, const char* label, int focusValue
     PrintAt(X + 20, boxY, shown + (on ? "_" : ""));
     if (FieldFocus == focusValue) {
         text = TypeInto(text);
-        if (!over && plat::MouseDown(1)) FieldFocus = 0;
+        if (!over && LeftPressed()) FieldFocus = 0;
     }
 }
 
@@ -113,7 +117,7 @@ static void LoginForm(int X) {
     if (MouseOver(X + 50, H - 30, 200, 30)) {
         SetInk(255, 255, 0);
         // Once per press: holding the button does not repeat the request.
-        if (plat::MouseDown(1) && LoginLatch == 0) {
+        if (LeftPressed() && LoginLatch == 0) {
             LoginLatch = 1;
             PerformLogin();
         }
@@ -127,7 +131,7 @@ static void LoggedInView(int X, int Wp) {
     SetInk(255, 255, 255);
     if (MouseOver(X, 120, Wp, 50)) {
         SetInk(0, 255, 255);
-        if (plat::MouseDown(1) && RefreshState == RefreshIdle) RefreshState = RefreshRequested;
+        if (LeftPressed() && RefreshState == RefreshIdle) RefreshState = RefreshRequested;
     }
     PrintAt(X + Wp / 2, 120, "Refresh Scores", 1, 0);
     SetInk(180, 180, 180);
