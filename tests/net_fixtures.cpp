@@ -2,6 +2,7 @@
 #include "tests/net_fixtures.h"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <poll.h>
@@ -78,6 +79,7 @@ bool ScoreServerProcess::Start() {
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a killed test
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);

@@ -415,6 +415,11 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     Frames(1);
     EXPECT_EQ(server.Requests().size(), 1u);
     EXPECT_EQ(LoginError, "WRONG PASSWORD");
+    // A tap shorter than a frame still counts, once.
+    plat::Input().PressMouse(1);
+    plat::Input().ReleaseMouse(1);
+    Frames(3);
+    EXPECT_EQ(server.Requests().size(), 2u);
 
     // Tab with no field focused is the settings key again.
     plat::Input().Press(9);
