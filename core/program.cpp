@@ -4,12 +4,17 @@
 #include <algorithm>
 #include <iterator>
 
+// On only in a build that names a score server (MRD_ONLINE_SERVER).
+#ifndef MRD_ONLINE_ENABLED
+#define MRD_ONLINE_ENABLED 0
+#endif
+
 int Difficulty = 0;
 int InGame = 0;
 int MouseDriven = 0;
 int ControlPlayers = 4;
 int BadgeCount = 16;
-int OnlineEnabled = 0;
+int OnlineEnabled = MRD_ONLINE_ENABLED;
 int GameScore = 0;
 int BestTable[31];
 std::vector<std::string> OnlineLines(20);
@@ -21,7 +26,7 @@ void ResetSharedState() {
     MouseDriven = 0;
     ControlPlayers = 4;
     BadgeCount = 16;
-    OnlineEnabled = 0;
+    OnlineEnabled = MRD_ONLINE_ENABLED;
     GameScore = 0;
     std::fill(std::begin(BestTable), std::end(BestTable), 0);
     OnlineLines.assign(20, std::string());

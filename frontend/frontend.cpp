@@ -10,6 +10,7 @@
 #include "frontend/about.h"
 #include "game/play.h"
 #include "input/controls.h"
+#include "online/online.h"
 #include "platform/platform.h"
 #include "present/background.h"
 #include "present/draw.h"
@@ -24,19 +25,11 @@ int StartLatch = 0;
 int StartHeld = 0;
 int EscapeLatch = 0;
 int FrontEndQuit = 0;
-int FieldFocus = 0;
 void (*RunGame)() = PlayGame;
 
 
 void ResetFrontEndState() {
     CurrentTab = SlideStep = ClickLatch = StartLatch = StartHeld = EscapeLatch = FrontEndQuit = FieldFocus = 0;
-}
-
-// The characters the online service cannot take become "_".
-static void CleanAccountText(std::string& text) {
-    static const std::string bad = "*\"'-+&?{}[]~#\\/:;";
-    for (char& c : text)
-        if (bad.find(c) != std::string::npos) c = '_';
 }
 
 static void StartGame() {
@@ -107,10 +100,12 @@ static void DrawTabs(const Layout& l) {
         PrintAt(titleX, 50, "Hiscores", 1, 0);
     }
     if (CurrentTab == 1) {
-        // Reachable only when OnlineEnabled is 1; this game ships with it off.
+        // Reachable only when OnlineEnabled is 1 (a build that names a score server).
         BackgroundTarget[0] = 0.0f, BackgroundTarget[1] = 1.0f, BackgroundTarget[2] = 0.2f;
         PrintAt(titleX, 50, "Online", 1, 0);
+        OnlineTab(l.panelX, l.panelWidth);
     }
+    if (OnlineEnabled == 1) OnlineTableStep(l.panelX, l.panelWidth, CurrentTab == 1 ? 1 : 0);
     SetInk(255, 255, 255, 1);
     UseFont(1, 7);
     if (CurrentTab == 2) {
@@ -207,6 +202,7 @@ static bool TabKeyDown() {
 
 void FrontEndFrame() {
     const int W = VirtualWidth, H = VirtualHeight;
+    const int focusAtStart = FieldFocus;
     BeginFrame(1);
     ResetDrawState();
     DrawBackground();
@@ -223,12 +219,22 @@ void FrontEndFrame() {
     ChooseTab(l);
     DrawTabs(l);
     DrawCornerHints();
+    // Keys typed into a log-in field (Z, Enter, the arrows) start nothing: a
+    // start input must be let go after the field is left.
+    if (focusAtStart != 0 || FieldFocus != 0) StartLatch = 1;
     StartPrompt(l);
     ChooseDifficulty(l);
     if (!plat::MouseDown(1) && !TabKeyDown()) ClickLatch = 0;
     SetInk(255, 255, 255, 1);
     plat::DrawImage(TitleLogo, float(l.cx), float(l.cy - plat::ImageHeight(TitleLogo) / 2 + l.offset), 0);
+    FrameLeavesTab = FieldFocus != 0 ? 1 : 0;  // Tab moves between the log-in fields
     PresentFrame(0, 0, 1);
+    FrameLeavesTab = 0;
+    // Escape in a log-in field leaves the field; only a new press quits.
+    if (FieldFocus != 0 && plat::KeyDown(KeyEscape)) {
+        FieldFocus = 0;
+        EscapeLatch = 1;
+    }
     if (!plat::KeyDown(KeyEscape)) EscapeLatch = 0;
     if (EscapeLatch == 0 && plat::KeyDown(KeyEscape)) FrontEndQuit = 1;
 }

@@ -1,7 +1,8 @@
 // frontend.h — the title and menu loop between games.
 //
 // The title logo with the start prompt and the difficulty choice on the
-// left, the sliding panel with its tabs (high scores, About) on the right.
+// left, the sliding panel with its tabs (high scores, Online when the game
+// was built with a score server, About) on the right.
 // It starts games, takes them back, and quits the program on Escape.
 #pragma once
 
@@ -12,7 +13,6 @@ extern int StartLatch;   // 1 after a game or a difficulty step until every star
 extern int StartHeld;    // 1 when a start input was down in the previous frame's scan
 extern int EscapeLatch;  // 1 after a game until Escape is up
 extern int FrontEndQuit; // 1 ends the loop
-extern int FieldFocus;   // 1 while a log-in field of the Online tab has the keyboard
 extern void (*RunGame)();  // what starting a game runs: PlayGame (tests put their own)
 
 // Clears the loop state (every value above but RunGame to 0), as when the loop is entered.

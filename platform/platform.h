@@ -308,4 +308,25 @@ void WriteToFile(int file, const std::string& bytes);
 void FlushFile(int file);
 void CloseFile(int file);
 
+// ---------------------------------------------------------------- sockets
+
+// Plain TCP byte streams for the HTTP client. A connection is a positive
+// handle; 0 means none. Nothing here waits longer than its time-out.
+// Connects to host:port (IPv4 first, then IPv6), giving up after timeoutMs
+// for each address tried. 0 when the name does not resolve or nothing answers.
+int NetConnect(const std::string& host, int port, int timeoutMs);
+// Writes all bytes; false when the connection failed or stalled past timeoutMs.
+bool NetWrite(int conn, const std::string& bytes, int timeoutMs);
+// Reads what has arrived (waiting up to timeoutMs for the first byte) and
+// appends at most max bytes to out. Returns the count read, 0 when the peer
+// closed the stream, -1 on an error or when the time-out ran out.
+int NetRead(int conn, std::string& out, int max, int timeoutMs);
+// Closes a connection or a listener (0 is ignored).
+void NetClose(int conn);
+// Listens on the loopback interface; port 0 picks a free port. The chosen
+// port is stored in boundPort. 0 on failure. (Tests play servers with it.)
+int NetListen(int port, int& boundPort);
+// Accepts one connection, waiting up to timeoutMs; 0 when none came.
+int NetAccept(int listener, int timeoutMs);
+
 }  // namespace plat

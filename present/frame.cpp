@@ -19,6 +19,7 @@ int FrameTime = 16;
 uint32_t LastPresentTime = 0;
 int ShowOverlay = 0;
 int SettingsOpen = 0;
+int FrameLeavesTab = 0;
 int64_t MemoryReclaimed = 0;
 int64_t MemoryUsed = 0;
 FrameHooks PresenterHooks;
@@ -36,6 +37,7 @@ void ResetFrameState() {
     LastPresentTime = 0;
     ShowOverlay = 0;
     SettingsOpen = 0;
+    FrameLeavesTab = 0;
     MemoryReclaimed = 0;
     MemoryUsed = 0;
 }
@@ -79,7 +81,7 @@ int PresentFrame(int, int, int showPointer) {
 
     DrawFloaters();
 
-    if (plat::KeyHit(KeyTab)) {
+    if (FrameLeavesTab == 0 && plat::KeyHit(KeyTab)) {
         SettingsOpen = 1 - SettingsOpen;
         if (PresenterHooks.writeSetup && !PresenterHooks.writeSetup()) AddMessage("Couldn't save Setup.ini", 1);
     }

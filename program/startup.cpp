@@ -14,6 +14,7 @@
 #include "frontend/about.h"
 #include "frontend/frontend.h"
 #include "input/controls.h"
+#include "online/online.h"
 #include "platform/platform.h"
 #include "present/frame.h"
 #include "program/apply_graphics.h"

@@ -19,6 +19,8 @@
 #include "menus/pause_menu.h"
 #include "menus/screenshot.h"
 #include "menus/settings_panel.h"
+#include "online/online.h"
+#include "online/thttp.h"
 #include "present/background.h"
 #include "present/draw.h"
 #include "present/frame.h"
@@ -57,6 +59,9 @@ void ResetProgramState() {
     // game/
     ResetGameObjectState();
     ResetPlayState();
+    // online/
+    ResetThttpState();
+    ResetOnlineState();
     // frontend/
     ResetAboutState();
     ResetFrontEndState();

@@ -20,6 +20,8 @@
 #include "game/objects.h"
 #include "game/play.h"
 #include "input/controls.h"
+#include "online/online.h"
+#include "online/thttp.h"
 #include "present/background.h"
 #include "present/draw.h"
 #include "present/frame.h"
@@ -145,7 +147,7 @@ std::string Draw_() {
 std::string Frame_() {
     Out o;
     o << Fps << FpsShown << FrameTime << LastPresentTime << ShowOverlay << SettingsOpen << MemoryReclaimed
-      << MemoryUsed;
+      << MemoryUsed << FrameLeavesTab;
     return o.str();
 }
 std::string Messages_() {
@@ -215,6 +217,17 @@ std::string Play_() {
     o << GameEnd;
     return o.str();
 }
+std::string Online_() {
+    Out o;
+    o << OnlineServer << LoggedIn << LoginFailed << LoginError << FieldFocus << LastFocus << LoginLatch << RefreshState
+      << Submitted << RefreshError << OnlineList << OnlineStash;
+    return o.str();
+}
+std::string Thttp_() {
+    Out o;
+    o << ThttpConnectTimeoutMs << ThttpReadTimeoutMs << ThttpReplyCap;
+    return o.str();
+}
 std::string About_() {
     Out o;
     o << AboutLines << AboutCount;
@@ -222,7 +235,7 @@ std::string About_() {
 }
 std::string FrontEnd_() {
     Out o;
-    o << CurrentTab << SlideStep << ClickLatch << StartLatch << StartHeld << EscapeLatch << FrontEndQuit << FieldFocus;
+    o << CurrentTab << SlideStep << ClickLatch << StartLatch << StartHeld << EscapeLatch << FrontEndQuit;
     return o.str();
 }
 
@@ -252,7 +265,7 @@ const std::vector<StateRow>& ProgramStateTable() {
          Draw_},
         {"present/frame.h",
          {"Fps", "FpsShown", "FrameTime", "LastPresentTime", "ShowOverlay", "SettingsOpen", "MemoryReclaimed",
-          "MemoryUsed"},
+          "MemoryUsed", "FrameLeavesTab"},
          Frame_},
         {"present/messages.h", {"MessageList", "FloaterList", "ScrollX", "ScrollY"}, Messages_},
         {"present/background.h", {"BackgroundColour", "BackgroundTarget"}, Background_},
@@ -275,10 +288,14 @@ const std::vector<StateRow>& ProgramStateTable() {
           "GameBadges", "BubblesCounted", "UntouchedCounted", "UntouchedBefore"},
          Objects_},
         {"game/play.h", {"GameEnd"}, Play_},
+        {"online/online.h",
+         {"OnlineServer", "LoggedIn", "LoginFailed", "LoginError", "FieldFocus", "LastFocus", "LoginLatch",
+          "RefreshState", "Submitted", "RefreshError", "OnlineList", "OnlineStash"},
+         Online_},
+        {"online/thttp.h", {"ThttpConnectTimeoutMs", "ThttpReadTimeoutMs", "ThttpReplyCap"}, Thttp_},
         {"frontend/about.h", {"AboutLines", "AboutCount"}, About_},
         {"frontend/frontend.h",
-         {"CurrentTab", "SlideStep", "ClickLatch", "StartLatch", "StartHeld", "EscapeLatch", "FrontEndQuit",
-          "FieldFocus"},
+         {"CurrentTab", "SlideStep", "ClickLatch", "StartLatch", "StartHeld", "EscapeLatch", "FrontEndQuit"},
          FrontEnd_},
     };
     return table;

@@ -18,6 +18,8 @@
 #include "frontend/about.h"
 #include "frontend/frontend.h"
 #include "input/controls.h"
+#include "online/online.h"
+#include "online/thttp.h"
 #include "present/background.h"
 #include "scores/score_file.h"
 #include "scores/scramble.h"
@@ -136,6 +138,8 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     JoyNames[1] = "pad";
     SlideStep = 5;
     FieldFocus = 1;
+    ThttpReplyCap = 5;
+    FrameLeavesTab = 1;
     AboutLines[40] = "more";
     BackgroundTarget[0] = 0.9f;
     ScoreFileUnreadable = true;

@@ -1,0 +1,154 @@
+// online_tab.cpp — the Online tab: the log-in form and the logged-in view.
+//
+// The form takes the user name and the password (typed, with a blinking
+// cursor), says why a log-in failed and logs in once per press of its
+// button; the logged-in view has the Refresh button and the message of the
+// day. Depends on online/online.h, present/draw, input/controls (typing),
+// core/ (display size, program-wide lines) and audio/sfx.
+#include "audio/sfx.h"
+#include "core/display.h"
+#include "core/program.h"
+#include "input/controls.h"
+#include "online/online.h"
+#include "platform/platform.h"
+#include "present/draw.h"
+
+
+// The left button is down, or went down and up again since the last frame
+// (a quick tap on a touchpad lasts less than a frame).
+static bool LeftPressed() { return plat::MouseDown(1) || ClickLeft == 1; }
+
+// Forgets the hits of the keys the form moves with, so an old press of one
+// of them cannot act on a field that has just been entered.
+static void ForgetFieldKeys() {
+    for (int k : {KeyTab, KeyEnter, KeyArrowUp, KeyArrowDown}) plat::KeyHit(k);
+}
+
+static void DrawHints(int X, int& y) {
+    UseFont(1, 3);
+    SetInk(255, 255, 255, 1);
+    PrintAt(X + 10, y, "If you're new..");
+    y += 30;
+    PrintAt(X + 30, y, "Use a new name,");
+    y += 30;
+    PrintAt(X + 30, y, "and you'll be registered.");
+    y += 60;
+    SetInk(255, 255, 180);
+    PrintAt(X + 10, y, "If you're returning..");
+    y += 30;
+    PrintAt(X + 30, y, "Simply log back in.");
+    y += 60;
+    SetInk(180, 255, 255);
+    PrintAt(X + 10, y, "Use a password that's");
+    y += 30;
+    PrintAt(X + 30, y, "easy to remember!!");
+    y += 30;
+}
+
+static std::string FailureMessage() {
+    if (OnlineUser.size() < 4) return "USERNAME TOO SHORT";
+    if (OnlinePassword.size() < 4) return "PASSWORD TOO SHORT";
+    return LoginError.empty() ? "WRONG PASSWORD" : LoginError;
+}
+
+// One field: label, box, text (or stars), cursor, focus by click, typing.
+static void Field(int X, int labelY, int boxY, const char* label, int focusValue, std::string& text, bool hide,
+                  bool cursorOnHigh) {
+    const uint32_t t = Millis();
+    UseFont(1, 2);
+    SetInk(0, 180, 255);
+    PrintAt(X + 10, labelY, label);
+    UseFont(1, 3);
+    SetInk(255, 255, 0);
+    bool on = (t % 750 >= 325) == cursorOnHigh;
+    if (FieldFocus == focusValue) {
+        SetInk(100, 255, 100);
+        on = (t % 500 >= 250) == cursorOnHigh;
+    }
+    const bool over = MouseOver(X + 20, boxY, 200, 30);
+    if (over) {
+        SetInk(100, 255, 255);
+        if (LeftPressed()) {
+            if (FieldFocus != focusValue) ForgetFieldKeys();
+            FieldFocus = focusValue;
+            while (plat::GetChar() != 0) {
+            }
+        }
+    }
+    const std::string shown = hide ? std::string(text.size(), '*') : text;
+    PrintAt(X + 20, boxY, shown + (on ? "_" : ""));
+    if (FieldFocus == focusValue) {
+        text = TypeInto(text);
+        if (!over && LeftPressed()) FieldFocus = 0;
+    }
+}
+
+// Enter leaves a field; Down or Tab goes to the password, Up or Tab back.
+static void FieldKeys() {
+    if (FieldFocus == 0) return;
+    const int enter = plat::KeyHit(KeyEnter), tab = plat::KeyHit(KeyTab);
+    const int up = plat::KeyHit(KeyArrowUp), down = plat::KeyHit(KeyArrowDown);
+    if (enter > 0) FieldFocus = 0;
+    else if (FieldFocus == 1 && (down > 0 || tab > 0)) FieldFocus = 2;
+    else if (FieldFocus == 2 && (up > 0 || tab > 0)) FieldFocus = 1;
+}
+
+static void LoginForm(int X) {
+    const int H = VirtualHeight;
+    int y = H - 542;
+    DrawHints(X, y);
+    if (LoginFailed != 0) {
+        y += 30;
+        SetInk(255, 0, 0);
+        PrintAt(X + 10, y, FailureMessage());
+        y += 30;
+    }
+    if (FieldFocus != LastFocus) {
+        LastFocus = FieldFocus;
+        PlaySfx(99, 1, 1, 0);
+    }
+    Field(X, H - 150, H - 120, "Username", 1, OnlineUser, false, true);
+    Field(X, H - 90, H - 60, "Password", 2, OnlinePassword, true, false);
+    FieldKeys();
+
+    UseFont(1, 2);
+    SetInk(255, 180, 0);
+    if (MouseOver(X + 50, H - 30, 200, 30)) {
+        SetInk(255, 255, 0);
+        // Once per press: holding the button does not repeat the request.
+        if (LeftPressed() && LoginLatch == 0) {
+            LoginLatch = 1;
+            PerformLogin();
+        }
+    }
+    if (!plat::MouseDown(1)) LoginLatch = 0;
+    PrintAt(X + 70, H - 30, "Login");
+}
+
+static void LoggedInView(int X, int Wp) {
+    UseFont(1, 4);
+    SetInk(255, 255, 255);
+    if (MouseOver(X, 120, Wp, 50)) {
+        SetInk(0, 255, 255);
+        if (LeftPressed() && RefreshState == RefreshIdle) RefreshState = RefreshRequested;
+    }
+    PrintAt(X + Wp / 2, 120, "Refresh Scores", 1, 0);
+    SetInk(180, 180, 180);
+    UseFont(1, 2);
+    int y = 150;
+    if (!RefreshError.empty()) {
+        // Said first, in red, where the message of the day starts.
+        SetInk(255, 80, 80);
+        PrintAt(X + 10, y + 20, RefreshError);
+        SetInk(180, 180, 180);
+        y += 20;
+    }
+    for (int i = 1; i <= OnlineCount && i <= 19; ++i)
+        if (!OnlineLines[size_t(i)].empty()) PrintAt(X + 10, y + 20 * i, OnlineLines[size_t(i)]);
+}
+
+void OnlineTab(int X, int Wp) {
+    if (LoggedIn == 0) LoginForm(X);
+    else LoggedInView(X, Wp);
+    RefreshStep();
+}

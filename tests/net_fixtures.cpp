@@ -1,0 +1,126 @@
+// net_fixtures.cpp — the scripted server and the server process.
+#include "tests/net_fixtures.h"
+
+#include <signal.h>
+#include <sys/prctl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/platform.h"
+
+FakeServer::FakeServer(std::function<std::string(const std::string&)> answer) : answer_(std::move(answer)) {
+    listener_ = plat::NetListen(0, port);
+    thread_ = std::thread([this] { Run(); });
+}
+
+FakeServer::~FakeServer() {
+    stop_ = true;
+    thread_.join();
+    plat::NetClose(listener_);
+}
+
+std::vector<std::string> FakeServer::Requests() {
+    std::lock_guard<std::mutex> g(lock_);
+    return requests_;
+}
+
+void FakeServer::Run() {
+    while (!stop_) {
+        const int conn = plat::NetAccept(listener_, 20);
+        if (conn == 0) continue;
+        std::string request;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until &&
+               (request.size() < 2 || request.compare(request.size() - 2, 2, "\r\n") != 0))
+            if (plat::NetRead(conn, request, 4096, 100) == 0) break;
+        {
+            std::lock_guard<std::mutex> g(lock_);
+            requests_.push_back(request);
+        }
+        const std::string reply = answer_(request);
+        if (reply == "<silent>") {
+            while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else {
+            plat::NetWrite(conn, reply, 5000);
+        }
+        plat::NetClose(conn);
+    }
+}
+
+std::string HttpReply(int status, const std::string& body) {
+    return "HTTP/1.0 " + std::to_string(status) + " Whatever\r\nContent-Type: text/plain\r\n\r\n" + body;
+}
+
+ScoreServerProcess::ScoreServerProcess() {
+    char tmpl[] = "/tmp/mrd-scores-XXXXXX";
+    folder = std::string(mkdtemp(tmpl)) + "/";
+    db = folder + "scores.db";
+    motd = folder + "motd.txt";
+    std::ofstream(motd) << "Welcome to the tables\nBe kind\n";
+}
+
+ScoreServerProcess::~ScoreServerProcess() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove_all(folder, ec);
+}
+
+bool ScoreServerProcess::Start() {
+    int out[2];
+    if (pipe(out) != 0) return false;
+    const pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a killed test
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execl(MRD_SCORE_SERVER, MRD_SCORE_SERVER, "--port", "0", "--db", db.c_str(), "--motd", motd.c_str(),
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    pid = child;
+    std::string line;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
+        pollfd p{out[0], POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) continue;
+        char buf[256];
+        const ssize_t n = read(out[0], buf, sizeof buf);
+        if (n <= 0) break;
+        line.append(buf, size_t(n));
+    }
+    close(out[0]);
+    const size_t colon = line.rfind(':');
+    if (line.compare(0, 13, "listening on ") != 0 || colon == std::string::npos) {
+        Stop();
+        return false;
+    }
+    port = std::atoi(line.c_str() + colon + 1);
+    return port > 0;
+}
+
+int ScoreServerProcess::Stop() {
+    if (pid == 0) return -1;
+    kill(pid, SIGTERM);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = 0;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}

@@ -1,0 +1,53 @@
+// net_fixtures.h — servers for the online tests: a scripted HTTP server in
+// a thread on the loopback interface, and the real mrdangleton-scores
+// started as a child process on a free loopback port.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// Answers every connection with answer(request bytes); the request is read
+// up to its closing CR LF. An answer of "<silent>" keeps the connection open
+// without a word until the server stops.
+struct FakeServer {
+    explicit FakeServer(std::function<std::string(const std::string&)> answer);
+    ~FakeServer();
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+    std::vector<std::string> Requests();
+    int port = 0;
+
+private:
+    void Run();
+    std::function<std::string(const std::string&)> answer_;
+    std::mutex lock_;
+    std::vector<std::string> requests_;
+    std::atomic<bool> stop_{false};
+    int listener_ = 0;
+    std::thread thread_;
+};
+
+// An HTTP/1.0 reply with a status and a body, lines ended by CR LF.
+std::string HttpReply(int status, const std::string& body);
+
+// mrdangleton-scores as a child process, with a fresh database and message
+// of the day in a temporary folder.
+struct ScoreServerProcess {
+    ScoreServerProcess();
+    ~ScoreServerProcess();
+    // Starts the server on a free port; false when it did not come up.
+    bool Start();
+    // Ends it with SIGTERM and waits; its exit status (-1 when not running).
+    int Stop();
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+    std::string folder;  // ends in '/': scores.db and motd.txt live here
+    std::string db, motd;
+    int port = 0;
+    int pid = 0;
+};
+
+// All bytes of a file ("" when it cannot be read).
+std::string FileBytes(const std::string& path);

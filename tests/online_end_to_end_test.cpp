@@ -1,0 +1,244 @@
+// End to end: the real front end, driven by scripted input on the virtual
+// clock, against the real mrdangleton-scores on a free loopback port with
+// a fresh database. A new player registers, comes back with the wrong and
+// the right password, plays a game, submits it and sees it; a better
+// player ranks above; the database holds both records and no readable
+// password; with the server gone a refresh says so and keeps the rows; the
+// next start remembers the account.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "core/program.h"
+#include "program/shutdown.h"
+#include "program/startup.h"
+#include "frontend/frontend.h"
+#include "game/play.h"
+#include "online/online.h"
+#include "online/thttp.h"
+#include "platform/platform.h"
+#include "scores/name_entry.h"
+#include "scores/scramble.h"
+#include "scores/table.h"
+#include "tests/harness.h"
+#include "tests/net_fixtures.h"
+
+namespace {
+
+const int X = 860, H = 960;  // the panel's left edge at 800 x 600, the virtual height
+
+class OnlineEndToEnd : public ::testing::Test {
+protected:
+    TempProgramDir dir;
+    VirtualMachine vm;
+    ScoreServerProcess server;
+
+    // A start of the program, built with this server as its score server.
+    void Start() {
+        ASSERT_TRUE(StartUp());
+        plat::FlushInput();
+        OnlineEnabled = 1;
+        OnlineServer = server.Address();
+        ResetFrontEndState();
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) FrontEndFrame();
+    }
+    static void Key(int key) {
+        plat::Input().Press(key);
+        Frames(1);
+        plat::Input().Release(key);
+        Frames(1);
+    }
+    static void Click(int x, int y) {
+        plat::Input().pointerX = float(x);
+        plat::Input().pointerY = float(y);
+        Frames(1);
+        plat::Input().PressMouse(1);
+        Frames(1);
+        plat::Input().ReleaseMouse(1);
+        Frames(1);
+    }
+    // Letters and digits as the keyboard gives them: a key down and a character.
+    static void Type(const std::string& text) {
+        for (char c : text) {
+            const int key = c >= 'a' && c <= 'z' ? c - 32 : c;
+            plat::Input().Press(key);
+            plat::Input().typed.push_back(c);
+            Frames(1);
+            plat::Input().Release(key);
+            Frames(1);
+        }
+    }
+    static void Erase(size_t n) {
+        for (size_t i = 0; i < n; ++i) Key(8);
+    }
+    static void OpenOnlineTab() {
+        Frames(32);
+        Key(50);
+        ASSERT_EQ(CurrentTab, 1);
+    }
+    static void ClickUserName() { Click(X + 40, H - 110); }
+    static void ClickPassword() { Click(X + 40, H - 50); }
+    static void ClickLogin() { Click(X + 100, H - 20); }
+    static void ClickRefresh() { Click(X + 100, 130); }
+    // Escape, then a key on the farewell screen; true when the program ended.
+    bool Quit() {
+        int polls = 0;
+        vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
+            if (FrontEndQuit && ++polls == 30) st.Press(32);
+        };
+        bool ended = false;
+        try {
+            Key(27);
+            if (FrontEndQuit) Farewell();
+        } catch (const ProgramExit& e) {
+            ended = e.code == 0;
+        }
+        vm.input.onPoll = nullptr;
+        plat::FlushInput();
+        return ended;
+    }
+    // Plays one game on the current difficulty with no input until the time
+    // runs out, and keeps the offered name.
+    void PlayOneGame() {
+        vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
+            if (InGame == 1 && st.keyHeld[90]) st.Release(90);
+            if (NameEntryActive) st.Press(13);
+            if (!NameEntryActive && st.keyHeld[13]) st.Release(13);
+        };
+        plat::Input().Press(90);
+        Frames(3);
+        vm.input.onPoll = nullptr;
+        plat::Input().Release(90);
+        plat::Input().Release(13);
+        Frames(32);  // the panel slides in again after a game
+    }
+};
+
+// A row of the downloaded table: the rank (1 = best) of a name, 0 if absent.
+int RankOf(const std::string& name) {
+    const Ranking k = RankTable(OnlineList, -(Difficulty + 1), 0, 0);
+    for (int r = 1; r <= 25; ++r)
+        if (k.rows[size_t(r)] && k.rows[size_t(r)]->Name == name) return r;
+    return 0;
+}
+
+std::string ServerAnswer(const std::string& address, const std::string& path) {
+    Thttp http;
+    if (http.Open(address, 1) != 1) return "";
+    return ReplyBody(http.Get(path));
+}
+
+}  // namespace
+
+TEST_F(OnlineEndToEnd, RegisterPlaySubmitSeeRankAndRemember) {
+    ASSERT_TRUE(server.Start());
+
+    // 1. A new player registers.
+    Start();
+    OpenOnlineTab();
+    ClickUserName();
+    Type("alice");
+    Key(9);  // to the password
+    ASSERT_EQ(FieldFocus, 2);
+    Type("s3cret");
+    Key(13);
+    ASSERT_EQ(FieldFocus, 0);
+    ClickLogin();
+    ASSERT_EQ(LoggedIn, 1) << LoginError;
+    EXPECT_EQ(OnlineCount, 2);
+    EXPECT_EQ(OnlineLines[1], "Welcome to the tables");
+    EXPECT_EQ(OnlineList.size(), 0u) << "no table yet, nothing to offer";
+    ASSERT_TRUE(Quit());
+
+    // 2. Back again: the account is filled in; a wrong password, then the right one.
+    Start();
+    EXPECT_EQ(OnlineUser, "alice");
+    EXPECT_EQ(OnlinePassword, "s3cret");
+    OpenOnlineTab();
+    ClickPassword();
+    Erase(6);
+    Type("wrong1");
+    ClickLogin();
+    EXPECT_EQ(LoggedIn, 0);
+    EXPECT_EQ(LoginError, "WRONG PASSWORD");
+    ClickPassword();
+    Erase(6);
+    Type("s3cret");
+    Key(13);
+    ClickLogin();
+    ASSERT_EQ(LoggedIn, 1) << LoginError;
+
+    // 3. A game; the next refresh finds no table and offers the record, the one after shows it.
+    PlayOneGame();
+    ASSERT_EQ(ScoreList.size(), 1u);
+    const int64_t mine = ScoreList.front()->Score;
+    ASSERT_EQ(CurrentTab, 1);
+    ClickRefresh();
+    EXPECT_EQ(RefreshError, "");
+    ClickRefresh();
+    ASSERT_EQ(OnlineList.size(), 1u);
+    EXPECT_EQ(OnlineList.front()->Score, mine);
+    EXPECT_EQ(RankOf("Player"), 1);
+
+    // 4. Another player with a better score ranks above.
+    OnlineUser = "bobby";
+    OnlinePassword = "hunter22";
+    EXPECT_EQ(ServerAnswer(server.Address(), "/enscore/login.php?week=275&input=" + LoginInput()).rfind("Welcome!", 0), 0u);
+    Scores better;
+    better.Score = mine + 50;
+    better.Name = "Bobby";
+    better.Timestamp = MakeTimestamp() - 60;
+    EXPECT_EQ(ServerAnswer(server.Address(), "/enscore/scores.php?Week=275&Input=" + SubmissionInput(better)),
+              "Score Stored");
+    OnlineUser = "alice";
+    OnlinePassword = "s3cret";
+    ClickRefresh();
+    ASSERT_EQ(OnlineList.size(), 2u);
+    EXPECT_EQ(RankOf("Bobby"), 1);
+    EXPECT_EQ(RankOf("Player"), 2);
+
+    // 5. The server goes away: the refresh says so and the rows stay.
+    ASSERT_EQ(server.Stop(), 0);
+    ClickRefresh();
+    EXPECT_EQ(RefreshError, "SERVER UNREACHABLE");
+    EXPECT_EQ(OnlineList.size(), 2u);
+    EXPECT_EQ(RankOf("Bobby"), 1);
+
+    // The database: both records, both accounts, no password to read back.
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(server.db.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT user, score FROM records ORDER BY score DESC", -1, &st, nullptr),
+                  SQLITE_OK);
+        std::vector<std::string> rows;
+        while (sqlite3_step(st) == SQLITE_ROW)
+            rows.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + " " +
+                           std::to_string(sqlite3_column_int64(st, 1)));
+        sqlite3_finalize(st);
+        EXPECT_EQ(rows, (std::vector<std::string>{"bobby " + std::to_string(mine + 50), "alice " + std::to_string(mine)}));
+        ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT pwhash FROM users", -1, &st, nullptr), SQLITE_OK);
+        int users = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            ++users;
+            EXPECT_EQ(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))).rfind("$argon2id$", 0), 0u);
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        EXPECT_EQ(users, 2);
+    }
+    for (const std::string& file : {server.db, server.db + "-wal"}) {
+        const std::string bytes = FileBytes(file);
+        EXPECT_EQ(bytes.find("s3cret"), std::string::npos) << file;
+        EXPECT_EQ(bytes.find("hunter22"), std::string::npos) << file;
+    }
+
+    // 6. The next start remembers the account from nuscores.dat.
+    ASSERT_TRUE(Quit());
+    Start();
+    EXPECT_EQ(OnlineUser, "alice");
+    EXPECT_EQ(OnlinePassword, "s3cret");
+    EXPECT_EQ(LoggedIn, 0);
+    ASSERT_EQ(ScoreList.size(), 1u);
+}

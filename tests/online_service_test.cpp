@@ -1,0 +1,433 @@
+// The online service against a scripted server: log-in replies and what
+// the form says, the message of the day, table rows that are not trusted,
+// the refresh and its submission, and the Online tab's keys and buttons in
+// the real front end.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "core/display.h"
+#include "core/program.h"
+#include "program/startup.h"
+#include "frontend/frontend.h"
+#include "online/online.h"
+#include "platform/platform.h"
+#include "present/frame.h"
+#include "scores/scramble.h"
+#include "scores/table.h"
+#include "tests/harness.h"
+#include "tests/net_fixtures.h"
+
+namespace {
+
+int Games = 0;
+void CountGame() { ++Games; }
+
+// What a scripted server is asked, by kind.
+int Count(const std::vector<std::string>& requests, const std::string& what) {
+    int n = 0;
+    for (const std::string& r : requests) n += r.find(what) != std::string::npos;
+    return n;
+}
+
+std::string InputOf(const std::string& request) {
+    std::smatch m;
+    std::regex_search(request, m, std::regex("[Ii]nput=([^ ]*) HTTP"));
+    return m[1];
+}
+
+// A table body of n record/bests pairs of a mode, scores 100, 99, ...
+std::string TableBody(int n, int mode) {
+    std::string body;
+    for (int i = 0; i < n; ++i) {
+        body += std::to_string(100 - i) + "|Row" + std::to_string(i) + "|0|" + std::to_string(1000000 + i) + "|0|" +
+                std::to_string(mode) + "|0|0\n";
+        for (int k = 1; k <= 30; ++k) body += (k > 1 ? "|" : "") + std::to_string(k == 30 ? 1 : 0);
+        body += "\n";
+    }
+    return body;
+}
+
+ScoreRef Record(int64_t score, int mode) {
+    auto s = std::make_shared<Scores>();
+    s->Score = score;
+    s->Name = "Me";
+    s->Timestamp = 5000000;
+    s->GameMode = mode;
+    return s;
+}
+
+class OnlineService : public ::testing::Test {
+protected:
+    TempProgramDir dir;
+    VirtualMachine vm;
+    void SetUp() override {
+        ASSERT_TRUE(StartUp());
+        plat::FlushInput();
+        OnlineEnabled = 1;
+        Games = 0;
+        RunGame = CountGame;
+        ResetFrontEndState();
+    }
+    void TearDown() override { ResetOnlineState(); }
+    void Serve(FakeServer& s) { OnlineServer = s.Address(); }
+    static void LogInAs(const std::string& user, const std::string& password) {
+        OnlineUser = user;
+        OnlinePassword = password;
+        PerformLogin();
+    }
+    static void Frames(int n) {
+        for (int i = 0; i < n; ++i) FrontEndFrame();
+    }
+    // Points at (x, y) in virtual units; the next frame samples it.
+    static void PointAt(int x, int y) {
+        plat::Input().pointerX = float(x);
+        plat::Input().pointerY = float(y);
+        Frames(1);
+    }
+    static void Click(int x, int y) {
+        PointAt(x, y);
+        plat::Input().PressMouse(1);
+        Frames(1);
+        plat::Input().ReleaseMouse(1);
+        Frames(1);
+    }
+    // The Online tab, panel slid in: X = 1280 - 420 at 800 x 600.
+    static const int X = 860;
+    static void OpenOnlineTab() {
+        Frames(32);
+        plat::Input().Press(50);
+        Frames(1);
+        plat::Input().Release(50);
+        Frames(1);
+        ASSERT_EQ(CurrentTab, 1);
+    }
+};
+
+}  // namespace
+
+TEST_F(OnlineService, LogInRepliesAndWhatTheFormSays) {
+    const struct {
+        const char* what;
+        std::string raw;
+        int loggedIn;
+        const char* error;
+    } cases[] = {
+        {"welcome", HttpReply(200, "Welcome!|Hello there"), 1, ""},
+        {"correct", HttpReply(200, "Password Correct|Hello there"), 1, ""},
+        {"wrong", HttpReply(200, "Wrong Password"), 0, "WRONG PASSWORD"},
+        {"error status", HttpReply(500, "Password Correct|x"), 0, "SERVER ERROR 500"},
+        {"not HTTP", "Password Correct|x", 0, "SERVER UNREACHABLE"},
+    };
+    for (const auto& c : cases) {
+        ResetOnlineState();
+        FakeServer server([&](const std::string&) { return c.raw; });
+        Serve(server);
+        LogInAs("alice", "secret");
+        EXPECT_EQ(LoggedIn, c.loggedIn) << c.what;
+        EXPECT_EQ(LoginFailed, 1 - c.loggedIn) << c.what;
+        EXPECT_EQ(LoginError, c.error) << c.what;
+        EXPECT_EQ(RefreshState, c.loggedIn ? int(RefreshRequested) : int(RefreshIdle)) << c.what;
+        if (c.loggedIn) {
+            EXPECT_EQ(OnlineLines[1], "Hello there") << c.what;
+        }
+        EXPECT_EQ(server.Requests().size(), 1u) << c.what;
+    }
+    // Nobody listening.
+    ResetOnlineState();
+    {
+        int port = 0;
+        plat::NetClose(plat::NetListen(0, port));
+        OnlineServer = "127.0.0.1:" + std::to_string(port);
+    }
+    LogInAs("alice", "secret");
+    EXPECT_EQ(LoginError, "SERVER UNREACHABLE");
+}
+
+TEST_F(OnlineService, ShortNamesSendNothingAndTheInputIsCleanHex) {
+    FakeServer server([](const std::string&) { return HttpReply(200, "Wrong Password"); });
+    Serve(server);
+    LogInAs("bob", "secret");
+    LogInAs("bobby", "abc");
+    EXPECT_TRUE(server.Requests().empty());
+    EXPECT_EQ(LoginFailed, 1);
+    EXPECT_EQ(SubmitScore("00").status, 0);
+    EXPECT_TRUE(server.Requests().empty());
+
+    OnlineUser = "b&b|y";
+    OnlinePassword = "p:ss*word";
+    Frames(1);
+    EXPECT_EQ(OnlineUser, "b_b_y") << "cleaned by the next frame";
+    EXPECT_EQ(OnlinePassword, "p_ss_word");
+    PerformLogin();
+    ASSERT_EQ(server.Requests().size(), 1u);
+    const std::string request = server.Requests()[0];
+    EXPECT_EQ(request.rfind("GET //enscore/login.php?week=275&input=", 0), 0u) << request;
+    const std::string input = InputOf(request);
+    EXPECT_TRUE(std::regex_match(input, std::regex("[0-9A-F]+"))) << input;
+    const std::string plain = Unscramble(input, "");
+    EXPECT_EQ(plain.substr(0, 6), "b_b_y|");
+    EXPECT_EQ(Unscramble(plain.substr(6), CredentialKey), "b_b_y|p_ss_word");
+}
+
+TEST_F(OnlineService, MessageOfTheDay) {
+    std::string lines25;
+    for (int i = 1; i <= 25; ++i) lines25 += "line " + std::to_string(i) + "\n";
+    const struct {
+        std::string message;
+        int count;
+        const char* last;
+    } cases[] = {
+        {"only one", 1, "only one"},
+        {lines25, 19, "line 19"},
+        {"first\n  second  \n\nafter the gap", 2, "second"},
+        {"-+-", 0, ""},
+        {"", 0, ""},
+    };
+    for (const auto& c : cases) {
+        StoreMessageOfTheDay(c.message);
+        EXPECT_EQ(OnlineCount, c.count) << c.message;
+        if (c.count) {
+            EXPECT_EQ(OnlineLines[size_t(c.count)], c.last) << c.message;
+        }
+    }
+    // A reply without "|" has no message.
+    FakeServer server([](const std::string&) { return HttpReply(200, "Welcome!"); });
+    Serve(server);
+    OnlineCount = 5;
+    LogInAs("alice", "secret");
+    EXPECT_EQ(LoggedIn, 1);
+    EXPECT_EQ(OnlineCount, 0);
+}
+
+TEST_F(OnlineService, RowsFromTheServerAreNotTrusted) {
+    const std::string bests = "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|22|23|24|25|26|27|28|29|30";
+    const std::string body = "12|A name far longer than the table shows|3|777|0|1|0|0\n" + bests +
+                             "\n"
+                             "\n"                                       // a blank line does not end the table
+                             "-40|Negative|-2|778|0|1|0|1\n" + bests + "\n"
+                             "9|Bad mode|0|779|0|5|0|0\n" + bests + "\n"
+                             "9|Other table|0|780|2|1|0|0\n" + bests + "\n"
+                             "9|Too|few|fields\n" + bests + "\n"
+                             "no bar at all\n" + bests + "\n"
+                             "7|Last|0|781|0|1|0|0\n1|2\n";
+    const ScoreRefList rows = ParseTableRows(body, 1, 0, 0);
+    ASSERT_EQ(rows.size(), 3u);
+    auto it = rows.begin();
+    EXPECT_EQ((*it)->Name, "A name far longer than t");
+    EXPECT_EQ((*it)->Badges, 3);
+    EXPECT_EQ((*it)->Best[30], 30);
+    EXPECT_EQ((*it)->GameMode, -2);
+    ++it;
+    EXPECT_EQ((*it)->Score, 0) << "clamped";
+    EXPECT_EQ((*it)->Badges, 2);
+    EXPECT_EQ((*it)->Quit, 1);
+    ++it;
+    EXPECT_EQ((*it)->Name, "Last");
+    EXPECT_EQ((*it)->Best[2], 2);
+    EXPECT_EQ((*it)->Best[3], 0);
+    EXPECT_EQ(ParseTableRows(TableBody(40, 2), 2, 0, 0).size(), 30u) << "at most 30";
+}
+
+TEST_F(OnlineService, TablesRowsAndTheSubmission) {
+    std::string tableReply;
+    FakeServer server([&](const std::string& req) {
+        if (req.find("/tables/") != std::string::npos) return tableReply;
+        return HttpReply(200, "Score Stored");
+    });
+    Serve(server);
+    OnlineUser = "alice";
+    OnlinePassword = "secret";
+    const struct {
+        const char* what;
+        std::string reply;
+        int difficulty, rows, submissions;
+        int64_t candidateScore;
+    } cases[] = {
+        {"12 pairs, Easy", HttpReply(200, TableBody(12, 0)), 0, 12, 1, 5},
+        {"12 pairs, Hard", HttpReply(200, TableBody(12, 2)), 2, 12, 1, 5},
+        {"30 pairs, candidate too low", HttpReply(200, TableBody(30, 1)), 1, 30, 0, 5},
+        {"30 pairs, candidate would enter", HttpReply(200, TableBody(30, 1)), 1, 30, 1, 80},
+        {"head page in any case", HttpReply(200, "<html><hEaD><title>x</title></HeAd></html>"), 0, 0, 1, 5},
+        {"missing file", HttpReply(404, "Not Found"), 0, 0, 1, 5},
+    };
+    for (const auto& c : cases) {
+        const size_t before = server.Requests().size();
+        tableReply = c.reply;
+        Difficulty = c.difficulty;
+        OnlineList.clear();
+        SubmissionCandidate = Record(c.candidateScore, c.difficulty);
+        RefreshState = RefreshFetching;
+        plat::Input().PressMouse(1);  // the button that asked is still held
+        RefreshStep();
+        EXPECT_EQ(RefreshState, int(RefreshDone)) << c.what;
+        EXPECT_EQ(RefreshError, "") << c.what;
+        EXPECT_EQ(int(OnlineList.size()), c.rows) << c.what;
+        for (const ScoreRef& r : OnlineList) EXPECT_EQ(r->GameMode, -(c.difficulty + 1)) << c.what;
+        std::vector<std::string> asked = server.Requests();
+        asked.erase(asked.begin(), asked.begin() + long(before));
+        EXPECT_EQ(Count(asked, "/enscore/tables/275/" + std::to_string(c.difficulty) + ".txt"), 1) << c.what;
+        EXPECT_EQ(Count(asked, "scores.php?Week=275&Input="), c.submissions) << c.what;
+        // Held button: still Done; released: Idle again.
+        RefreshStep();
+        EXPECT_EQ(RefreshState, int(RefreshDone));
+        plat::Input().ReleaseMouse(1);
+        RefreshStep();
+        EXPECT_EQ(RefreshState, int(RefreshIdle));
+        EXPECT_EQ(Submitted, 0);
+    }
+    // The submission: account, the record's fields, the marker, its 30 bests.
+    const std::string submit = server.Requests().back();
+    ASSERT_NE(submit.find("scores.php"), std::string::npos);
+    const std::string plain = Unscramble(InputOf(submit), "");
+    ASSERT_EQ(plain.rfind("alice|", 0), 0u) << plain;
+    const size_t cred = plain.find('|', 6);
+    EXPECT_EQ(Unscramble(plain.substr(6, cred - 6), CredentialKey), "alice|secret");
+    EXPECT_EQ(plain.substr(cred + 1),
+              "5|Me|0|5000000|0|0|0|0|;]*-\xA3?U82xJ5%|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+}
+
+TEST_F(OnlineService, AFailedDownloadKeepsTheRowsAndSubmitsNothing) {
+    std::string tableReply = HttpReply(200, TableBody(3, 0));
+    FakeServer server([&](const std::string& req) {
+        if (req.find("login.php") != std::string::npos) return HttpReply(200, "Welcome!|hi");
+        return req.find("/tables/") != std::string::npos ? tableReply : HttpReply(200, "Score Stored");
+    });
+    Serve(server);
+    LogInAs("alice", "secret");
+    ASSERT_EQ(LoggedIn, 1);
+    ScoreList.push_back(Record(1, 0));
+    OpenOnlineTab();
+    ASSERT_EQ(OnlineList.size(), 3u) << "the log-in asked for the table";
+    EXPECT_EQ(Count(server.Requests(), "scores.php"), 1);
+
+    const struct {
+        const char* what;
+        std::string reply;
+        const char* error;
+    } failures[] = {{"server error", HttpReply(503, "busy"), "SERVER ERROR 503"},
+                    {"bad request", HttpReply(400, "no"), "SERVER ERROR 400"},
+                    {"garbage", "garbage", "SERVER UNREACHABLE"}};
+    for (const auto& f : failures) {
+        tableReply = f.reply;
+        Click(X + 100, 130);  // Refresh Scores
+        EXPECT_EQ(OnlineList.size(), 3u) << f.what;
+        EXPECT_EQ(RefreshError, f.error) << f.what;
+        EXPECT_EQ(Count(server.Requests(), "scores.php"), 1) << f.what;
+    }
+    tableReply = HttpReply(200, TableBody(2, 0));
+    Click(X + 100, 130);
+    EXPECT_EQ(OnlineList.size(), 2u);
+    EXPECT_EQ(RefreshError, "");
+}
+
+TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsInTheNext) {
+    FakeServer server([](const std::string& req) {
+        return req.find("/tables/") != std::string::npos ? HttpReply(200, TableBody(4, 0))
+                                                         : HttpReply(200, "Welcome!|hi");
+    });
+    Serve(server);
+    LogInAs("alice", "secret");
+    OpenOnlineTab();
+    ASSERT_EQ(OnlineList.size(), 4u);
+    auto other = Record(50, -2);  // a row of the Medium table stays
+    OnlineList.push_back(other);
+    PointAt(X + 100, 130);
+    plat::Input().PressMouse(1);
+    Frames(1);
+    EXPECT_EQ(OnlineList.size(), 1u) << "cleared in the frame of the click";
+    EXPECT_EQ(RefreshState, int(RefreshFetching));
+    const size_t asked = server.Requests().size();
+    Frames(1);
+    EXPECT_EQ(server.Requests().size(), asked + 1);
+    EXPECT_EQ(OnlineList.size(), 5u) << "downloaded in the next";
+    Frames(3);
+    EXPECT_EQ(server.Requests().size(), asked + 1) << "a held button refreshes once";
+    plat::Input().ReleaseMouse(1);
+    Frames(1);
+    EXPECT_EQ(RefreshState, int(RefreshIdle));
+}
+
+TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
+    FakeServer server([](const std::string&) { return HttpReply(200, "Wrong Password"); });
+    Serve(server);
+    OpenOnlineTab();
+    const int H = 960;
+    Click(X + 40, H - 110);  // the user name box
+    ASSERT_EQ(FieldFocus, 1);
+    // Each letter as the keyboard gives it: a key down and a typed character.
+    for (char c : std::string("z2ann")) {
+        const int key = c >= 'a' ? c - 32 : c;
+        plat::Input().Press(key);
+        plat::Input().typed.push_back(c);
+        Frames(1);
+        plat::Input().Release(key);
+        Frames(1);
+    }
+    EXPECT_EQ(OnlineUser, "z2ann");
+    EXPECT_EQ(CurrentTab, 1) << "'2' typed into a field is text";
+    EXPECT_EQ(Games, 0) << "'z' typed into a field starts nothing";
+
+    // Tab moves to the password and leaves the settings panel shut.
+    plat::Input().Press(9);
+    Frames(1);
+    plat::Input().Release(9);
+    Frames(2);
+    EXPECT_EQ(FieldFocus, 2);
+    EXPECT_EQ(SettingsOpen, 0);
+    // Up or Tab goes back; Down again.
+    plat::Input().Press(38);
+    Frames(2);
+    plat::Input().Release(38);
+    Frames(1);
+    EXPECT_EQ(FieldFocus, 1) << "one move per press";
+    plat::Input().Press(40);
+    Frames(1);
+    plat::Input().Release(40);
+    Frames(1);
+    EXPECT_EQ(FieldFocus, 2);
+    EXPECT_EQ(Difficulty, 0) << "the arrows in a field leave the difficulty alone";
+
+    // Enter leaves the field and starts no game, held or let go.
+    plat::Input().Press(13);
+    Frames(4);
+    EXPECT_EQ(FieldFocus, 0);
+    plat::Input().Release(13);
+    Frames(2);
+    EXPECT_EQ(Games, 0);
+
+    // Escape leaves the field; only the next press quits.
+    Click(X + 40, H - 50);
+    ASSERT_EQ(FieldFocus, 2);
+    plat::Input().Press(27);
+    Frames(3);
+    EXPECT_EQ(FieldFocus, 0);
+    EXPECT_EQ(FrontEndQuit, 0);
+    plat::Input().Release(27);
+    Frames(1);
+
+    // The Login button acts once per press, however long it is held.
+    OnlinePassword = "secret";
+    PointAt(X + 100, H - 20);
+    plat::Input().PressMouse(1);
+    Frames(5);
+    plat::Input().ReleaseMouse(1);
+    Frames(1);
+    EXPECT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(LoginError, "WRONG PASSWORD");
+    // A tap shorter than a frame still counts, once.
+    plat::Input().PressMouse(1);
+    plat::Input().ReleaseMouse(1);
+    Frames(3);
+    EXPECT_EQ(server.Requests().size(), 2u);
+
+    // Tab with no field focused is the settings key again.
+    plat::Input().Press(9);
+    Frames(1);
+    plat::Input().Release(9);
+    Frames(1);
+    EXPECT_EQ(SettingsOpen, 1);
+    plat::Input().Press(27);
+    Frames(1);
+    EXPECT_EQ(FrontEndQuit, 1);
+}
