@@ -19,6 +19,7 @@
 #include "game/objects.h"
 #include "game/play.h"
 #include "input/controls.h"
+#include "menus/settings_panel.h"
 #include "present/background.h"
 #include "present/draw.h"
 #include "present/frame.h"
@@ -126,7 +127,8 @@ std::string Shared_() {
 std::string Display_() {
     Out o;
     o << ScreenWidth << ScreenHeight << VirtualWidth << VirtualHeight << ModeWidths << ModeHeights << ModeCount
-      << FirstFrameShown;
+      << FirstFrameShown << DisplayRebuilding << GoodWidth << GoodHeight << GoodDepth << GoodFullscreen
+      << GoodRenderer;
     return o.str();
 }
 std::string Assets_() {
@@ -145,6 +147,11 @@ std::string Frame_() {
     Out o;
     o << Fps << FpsShown << FrameTime << LastPresentTime << ShowOverlay << SettingsOpen << MemoryReclaimed
       << MemoryUsed;
+    return o.str();
+}
+std::string SettingsPanel_() {
+    Out o;
+    o << SettingsSlide;
     return o.str();
 }
 std::string Messages_() {
@@ -230,7 +237,8 @@ const std::vector<StateRow>& ProgramStateTable() {
          Shared_},
         {"core/display.h",
          {"ScreenWidth", "ScreenHeight", "VirtualWidth", "VirtualHeight", "ModeWidths", "ModeHeights", "ModeCount",
-          "FirstFrameShown"},
+          "FirstFrameShown", "DisplayRebuilding", "GoodWidth", "GoodHeight", "GoodDepth", "GoodFullscreen",
+          "GoodRenderer"},
          Display_},
         {"core/assets.h",
          {"FontTable", "ExtraFonts", "IconStrip", "IconStripMasked", "CollectionLogo", "SiteLogo", "BadgeStrip",
@@ -259,6 +267,7 @@ const std::vector<StateRow>& ProgramStateTable() {
           "GameBadges", "BubblesCounted", "UntouchedCounted", "UntouchedBefore"},
          Objects_},
         {"game/play.h", {"GameEnd"}, Play_},
+        {"menus/settings_panel.h", {"SettingsSlide"}, SettingsPanel_},
         {"frontend/about.h", {"AboutLines", "AboutCount"}, About_},
         {"frontend/frontend.h",
          {"CurrentTab", "SlideStep", "ClickLatch", "StartLatch", "StartHeld", "EscapeLatch", "FrontEndQuit",

@@ -17,6 +17,7 @@
 #include "frontend/about.h"
 #include "frontend/frontend.h"
 #include "input/controls.h"
+#include "menus/settings_panel.h"
 #include "present/background.h"
 #include "scores/score_file.h"
 #include "scores/scramble.h"
@@ -124,6 +125,7 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     AddFloater(5, 10, 10, 255, 0, 0);
     PlaySfx(2);
     SettingsOpen = 1;
+    SettingsSlide = 20;
     DrawLimit[1] = 1234;
     PointerX = 17;
     GameEnd = 99;
