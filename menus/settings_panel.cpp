@@ -53,9 +53,38 @@ int AudioDriverIcon(int value) { return ClampInt(FirstDriverIcon + value, FirstD
 // A frame of the icon strip, kept inside it.
 static int IconFrame(int frame) { return ClampInt(frame, 0, 63); }
 
-int OptionButton(int slot, int x, int y, int icon, const std::string& label1, const std::string& label2,
-                 const std::string& label3, const std::string& label4, const std::string& label5,
-                 const std::string& label6) {
+// A text of the panel, in the panel's font at scale 1. The panel prints all
+// its texts after all its icons (they never overlap), so the renderer draws
+// the whole panel in a handful of batches instead of one per text and icon.
+struct PanelText {
+    int x, y;
+    std::string text;
+    int halign, valign;
+    int r, g, b;
+    float alpha;
+};
+using PanelTexts = std::vector<PanelText>;
+
+static void PrintPanelText(const PanelText& t) {
+    DrawScale(1);
+    UseFontHandle(ExtraFonts[2]);
+    plat::SetColour(t.r, t.g, t.b);
+    plat::SetAlpha(t.alpha);
+    PrintAt(t.x, t.y, t.text, t.halign, t.valign);
+}
+
+// Prints a text in the current colour now, or queues it when texts is given.
+static void Say(PanelTexts* texts, int x, int y, const std::string& text, int halign, int valign) {
+    PanelText t{x, y, text, halign, valign, 0, 0, 0, plat::GetAlpha()};
+    plat::GetColour(t.r, t.g, t.b);
+    if (texts) texts->push_back(t);
+    else PrintPanelText(t);
+}
+
+static int OptionButtonInto(PanelTexts* texts, int slot, int x, int y, int icon, const std::string& label1,
+                            const std::string& label2 = "", const std::string& label3 = "",
+                            const std::string& label4 = "", const std::string& label5 = "",
+                            const std::string& label6 = "") {
     if (slot < 0 || slot >= 100) return 0;
     int& value = Settings[slot];
     const bool audio = label1 == "AUDIO";
@@ -82,10 +111,10 @@ int OptionButton(int slot, int x, int y, int icon, const std::string& label1, co
     const bool twoLines = text.find('|') != std::string::npos;
     const std::string first = twoLines ? GetField(text, "|", 1) : text;
     if (!twoLines) {
-        PrintAt(x + 38, top + 16, text, 0, 1);
+        Say(texts, x + 38, top + 16, text, 0, 1);
     } else {
-        PrintAt(x + 38, top + 8, first, 0, 1);
-        PrintAt(x + 38, top + 24, GetField(text, "|", 2), 0, 1);
+        Say(texts, x + 38, top + 8, first, 0, 1);
+        Say(texts, x + 38, top + 24, GetField(text, "|", 2), 0, 1);
     }
 
     DrawScale(2);
@@ -99,7 +128,13 @@ int OptionButton(int slot, int x, int y, int icon, const std::string& label1, co
     return 0;
 }
 
-int VolumeSlider(int value, int x, int y, const std::string& label) {
+int OptionButton(int slot, int x, int y, int icon, const std::string& label1, const std::string& label2,
+                 const std::string& label3, const std::string& label4, const std::string& label5,
+                 const std::string& label6) {
+    return OptionButtonInto(nullptr, slot, x, y, icon, label1, label2, label3, label4, label5, label6);
+}
+
+static int VolumeSliderInto(PanelTexts* texts, int value, int x, int y, const std::string& label) {
     plat::SetColour(80, 255, 80);
     DrawScale(3.1, 1.5);
     DrawSprite(IconStripMasked, x - 2, y, 21, 1);
@@ -110,8 +145,12 @@ int VolumeSlider(int value, int x, int y, const std::string& label) {
     plat::SetColour(80, 180, 255);
     if (MouseOver(x - 2, y - 4, 100, 24) && plat::MouseDown(1)) value = PointerX - (x - 2);
     DrawScale(1, 1);
-    PrintAt(x, y + 20, label + " : " + Str(value), 0, 0);
+    Say(texts, x, y + 20, label + " : " + Str(value), 0, 0);
     return value;
+}
+
+int VolumeSlider(int value, int x, int y, const std::string& label) {
+    return VolumeSliderInto(nullptr, value, x, y, label);
 }
 
 // Icon frame and text anchor of a binding value; false when it shows nothing.
@@ -131,7 +170,7 @@ static bool BindingLook(int b, int& frame, bool& atCorner) {
     return true;
 }
 
-void BindingButton(int index, int x, int y) {
+static void BindingButtonInto(PanelTexts* texts, int index, int x, int y) {
     if (index < 0 || index > 100) return;
     const int b = Bindings[index];
     double lit = 0;
@@ -151,12 +190,12 @@ void BindingButton(int index, int x, int y) {
     if (!BindingLook(b, frame, atCorner)) return;
     DrawScale(3);
     DrawGlowSprite(IconStripMasked, x, y, frame, IconStrip, 1.1, lit);
-    DrawScale(1);
-    UseFontHandle(ExtraFonts[2]);
     const std::string name = b == 0 ? "?!" : KeyName(b);
-    if (atCorner) PrintAt(x, y, name, 1, 1);
-    else PrintAt(x + 24, y + 24, name, 1, 1);
+    if (atCorner) Say(texts, x, y, name, 1, 1);
+    else Say(texts, x + 24, y + 24, name, 1, 1);
 }
+
+void BindingButton(int index, int x, int y) { BindingButtonInto(nullptr, index, x, y); }
 
 // Backdrop: a shaded sheet, a lighter veil and a bright edge along the bottom.
 static void DrawBackdrop(int W) {
@@ -191,34 +230,35 @@ static const char* HeightVerdict(int height, int& r, int& g, int& b) {
 }
 
 // Returns true when "Apply" rebuilt the display (nothing more is drawn then).
-static bool GraphicsColumn(bool up, bool down, bool left, bool right) {
+static bool GraphicsColumn(PanelTexts& texts, bool up, bool down, bool left, bool right) {
     const int slide = SettingsSlide;
     SetInk(80, 255, 80, 1);
-    PrintAt(20, slide + 4, "Graphics", 0, 0);
+    Say(&texts, 20, slide + 4, "Graphics", 0, 0);
     int y = 30;
-    OptionButton(Fullscreen, 20, y, 13, "Windowed", "Fullscreen");
+    OptionButtonInto(&texts, Fullscreen, 20, y, 13, "Windowed", "Fullscreen");
 
     y += 40;
     // One label: a click sets Widescreen to 0 until the display is rebuilt.
-    int r = OptionButton(Widescreen, 20, y, 11, "Resolution");
+    int r = OptionButtonInto(&texts, Widescreen, 20, y, 11, "Resolution");
     if (r == 0) r = MouseOver(20, y + slide, 200, 70) ? 1 : 0;
     if (r == 1) StepResolution(right || up || ClickLeft, left || down || ClickRight);
 
     DrawScale(1);
     y += 38;
-    PrintAt(20, y + slide, Str(Settings[Width]) + "x" + Str(Settings[Height]), 0, 0);
+    Say(&texts, 20, y + slide, Str(Settings[Width]) + "x" + Str(Settings[Height]), 0, 0);
     int vr, vg, vb;
     const char* verdict = HeightVerdict(Settings[Height], vr, vg, vb);
     SetInk(vr, vg, vb, 1);
-    PrintAt(80, y + slide + 20, verdict, 0, 0);
+    Say(&texts, 80, y + slide + 20, verdict, 0, 0);
 
     SetInk(80, 255, 80, 1);
     y += 38;
-    OptionButton(ESS, 20, y, 18, "Draw all Frames|Decent System", "Frameskip|Slow System");
+    OptionButtonInto(&texts, ESS, 20, y, 18, "Draw all Frames|Decent System", "Frameskip|Slow System");
     y += 38;
-    OptionButton(GfxEngine, 20, y, 18, "OpenGL|Optimum", "DirectX 9|Alternative", "DirectX 7|Backup");
+    OptionButtonInto(&texts, GfxEngine, 20, y, 18, "OpenGL|Optimum", "DirectX 9|Alternative", "DirectX 7|Backup");
 
     DrawScale(1);
+    UseFontHandle(ExtraFonts[2]);
     SetInk(0, 120, 0, 0.5);
     const int aw = plat::TextWidth("Apply") + 4, ah = plat::TextHeight("Apply") + 4;
     if (MouseOver(18, slide + 258, aw, ah)) {
@@ -234,29 +274,29 @@ static bool GraphicsColumn(bool up, bool down, bool left, bool right) {
         }
     }
     SetInk(80, 255, 80, 1);
-    PrintAt(20, slide + 260, "Apply", 0, 0);
+    Say(&texts, 20, slide + 260, "Apply", 0, 0);
     return false;
 }
 
 // One pad per player: the four directions in a cross, the four buttons in a diamond.
-static void ControlsColumn() {
+static void ControlsColumn(PanelTexts& texts) {
     int x = 250, y = SettingsSlide + 10;
     for (int p = 1; p <= std::min(ControlPlayers, 4); ++p) {
         const int b = (p - 1) * 20;
         if (MouseDriven == 0) {
             plat::SetColour(80, 255, 80);
-            BindingButton(b + ControlUp, x + 50, y);
-            BindingButton(b + ControlLeft, x, y + 50);
-            BindingButton(b + ControlRight, x + 100, y + 50);
-            BindingButton(b + ControlDown, x + 50, y + 50);
+            BindingButtonInto(&texts, b + ControlUp, x + 50, y);
+            BindingButtonInto(&texts, b + ControlLeft, x, y + 50);
+            BindingButtonInto(&texts, b + ControlRight, x + 100, y + 50);
+            BindingButtonInto(&texts, b + ControlDown, x + 50, y + 50);
             plat::SetColour(255, 255, 80);
-            BindingButton(b + ControlButton4, x + 190, y);
+            BindingButtonInto(&texts, b + ControlButton4, x + 190, y);
             plat::SetColour(80, 80, 255);
-            BindingButton(b + ControlButton3, x + 155, y + 30);
+            BindingButtonInto(&texts, b + ControlButton3, x + 155, y + 30);
             plat::SetColour(255, 80, 80);
-            BindingButton(b + ControlButton2, x + 225, y + 30);
+            BindingButtonInto(&texts, b + ControlButton2, x + 225, y + 30);
             plat::SetColour(80, 255, 80);
-            BindingButton(b + ControlButton1, x + 190, y + 60);
+            BindingButtonInto(&texts, b + ControlButton1, x + 190, y + 60);
         }
         y += 150;
         if (p == 2) {
@@ -266,21 +306,21 @@ static void ControlsColumn() {
     }
 }
 
-static void AudioColumn(int W) {
+static void AudioColumn(PanelTexts& texts, int W) {
     const int x = W - 280;
     int y = SettingsSlide + 10;
     SetInk(80, 255, 80, 1);
-    OptionButton(AudioDriver, x, 20, 24, "AUDIO");
+    OptionButtonInto(&texts, AudioDriver, x, 20, 24, "AUDIO");
     DrawScale(1);
     SetInk(255, 180, 180, 1);
-    PrintAt(x, y + 40, "Changes require a Restart", 0, 0);
+    Say(&texts, x, y + 40, "Changes require a Restart", 0, 0);
 
     y += 60;
-    Settings[Master] = SnapVolume(VolumeSlider(Settings[Master], x, y, "Master Volume"));
+    Settings[Master] = SnapVolume(VolumeSliderInto(&texts, Settings[Master], x, y, "Master Volume"));
     y += 50;
-    Settings[Sound] = SnapVolume(VolumeSlider(Settings[Sound], x, y, "Sounds"));
+    Settings[Sound] = SnapVolume(VolumeSliderInto(&texts, Settings[Sound], x, y, "Sounds"));
     y += 50;
-    Settings[Music] = SnapVolume(VolumeSlider(Settings[Music], x, y, "Music"));
+    Settings[Music] = SnapVolume(VolumeSliderInto(&texts, Settings[Music], x, y, "Music"));
 
     y += 60;
     UseFontHandle(ExtraFonts[2]);
@@ -293,7 +333,7 @@ static void AudioColumn(int W) {
             ClickLeft = 0;
             JoyPresent[j] = 1 - JoyPresent[j];
         }
-        PrintAt(x, y, JoyNames[j], 0, 0);
+        Say(&texts, x, y, JoyNames[j], 0, 0);
         y += 15;
     }
 }
@@ -314,7 +354,9 @@ void SettingsPanel() {
     DrawBackdrop(W);
     DrawCount[1] = 0;
     DrawCount[2] = 0;
-    if (GraphicsColumn(up, down, left, right)) return;
-    ControlsColumn();
-    AudioColumn(W);
+    PanelTexts texts;
+    if (GraphicsColumn(texts, up, down, left, right)) return;
+    ControlsColumn(texts);
+    AudioColumn(texts, W);
+    for (const PanelText& t : texts) PrintPanelText(t);
 }
