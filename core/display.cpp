@@ -13,6 +13,9 @@ int ModeWidths[2500];
 int ModeHeights[2500];
 int ModeCount = 0;
 int FirstFrameShown = 0;
+int DisplayRebuilding = 0;
+int GoodWidth = 0, GoodHeight = 0;
+int GoodDepth = 0, GoodFullscreen = 0, GoodRenderer = 0;
 
 void ResetDisplayState() {
     ScreenWidth = 800;
@@ -23,6 +26,9 @@ void ResetDisplayState() {
     std::fill(std::begin(ModeHeights), std::end(ModeHeights), 0);
     ModeCount = 0;
     FirstFrameShown = 0;
+    DisplayRebuilding = 0;
+    GoodWidth = GoodHeight = 0;
+    GoodDepth = GoodFullscreen = GoodRenderer = 0;
 }
 
 bool ModeQualifies(int w, int h) {

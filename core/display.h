@@ -12,6 +12,9 @@ extern int ModeWidths[2500];             // usable display modes, entries 1..Mod
 extern int ModeHeights[2500];
 extern int ModeCount;
 extern int FirstFrameShown;              // 1 once the loading frame has been presented
+extern int DisplayRebuilding;            // 1 while ApplyGraphics rebuilds the display and reloads the assets
+extern int GoodWidth, GoodHeight;        // the last display that opened (0 x 0 before the first)
+extern int GoodDepth, GoodFullscreen, GoodRenderer;  // its depth, Fullscreen and GfxEngine settings
 
 struct DisplayModeSize { int width, height; };
 // True when w x h is 16:10, 16:9 or 4:3 by the truncating test.

@@ -10,6 +10,7 @@
 #include "frontend/about.h"
 #include "game/play.h"
 #include "input/controls.h"
+#include "menus/settings_panel.h"
 #include "online/online.h"
 #include "platform/platform.h"
 #include "present/background.h"
@@ -140,9 +141,9 @@ static bool StartInputDown() {
     return plat::KeyDown(KeyEnter);
 }
 
-// The settings panel is away: no start input counts while it is open over
-// the title (its Tab toggles SettingsOpen in PresentFrame).
-static bool PanelAway() { return SettingsOpen == 0; }
+// The settings panel is away (closed, or nearly so): no start input counts
+// while it hangs over the title, opening or closing.
+static bool PanelAway() { return SettingsSlide < -250; }
 
 static bool MayStart() {
     return StartHeld == 1 && StartLatch == 0 && PanelAway() && FieldFocus == 0;

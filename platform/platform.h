@@ -105,6 +105,9 @@ void SetFakeModes(const std::vector<DisplayMode>* modes);
 // falling back to whatever SDL offers.
 // Opens a window (depth 0) or a full screen display (depth > 0).
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer);
+// Tests make OpenDisplay fail for the requests refuse answers true for
+// (an empty function restores the machine's own answer).
+void SetDisplayRefusal(std::function<bool(int width, int height, int depth, int renderer)> refuse);
 void CloseDisplay();
 bool DisplayOpen();
 // Name of the SDL render driver actually in use ("" when closed).

@@ -112,7 +112,8 @@ void DrawGlowSprite(int image, int x, int y, int frame, int glowImage, double gl
     plat::SetScale(float(sx * glowScale), float(sy * glowScale));
     plat::SetAlpha(float(alpha * glowAlpha));
     plat::SetBlend(plat::BlendLight);
-    if (Spend(2)) plat::DrawImage(glowImage ? glowImage : image, cx, cy, frame);
+    // An invisible glow still counts against the budget but is not submitted.
+    if (Spend(2) && alpha * glowAlpha > 0) plat::DrawImage(glowImage ? glowImage : image, cx, cy, frame);
     plat::SetScale(sx, sy);
     plat::SetAlpha(alpha);
     plat::SetBlend(blend);

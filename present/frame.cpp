@@ -7,6 +7,7 @@
 #include "present/frame.h"
 
 #include "core/assets.h"
+#include "core/display.h"
 #include "core/fields.h"
 #include "core/program.h"
 #include "platform/platform.h"
@@ -90,14 +91,15 @@ int PresentFrame(int, int, int showPointer) {
 
     if (ShownFrame()) {
         if (plat::KeyHit(KeyF11) && PresenterHooks.screenshot) PresenterHooks.screenshot();
-        if (plat::KeyDown(KeyEscape) && InGame == 1 && PresenterHooks.pauseMenu) {
+        // Not while "Apply" rebuilds the display: its frames run inside this one.
+        if (plat::KeyDown(KeyEscape) && InGame == 1 && DisplayRebuilding == 0 && PresenterHooks.pauseMenu) {
             InGame = 2;
             pauseResult = PresenterHooks.pauseMenu();
             InGame = 1;
         }
     }
 
-    if (PresenterHooks.settingsPanel) PresenterHooks.settingsPanel();
+    if (PresenterHooks.settingsPanel && DisplayRebuilding == 0) PresenterHooks.settingsPanel();
 
     ResetDrawState();
     DrawScale(1.5);

@@ -17,6 +17,7 @@ struct FrameHooks {
     void (*settingsPanel)() = nullptr;  // the settings panel's step, every frame
     void (*musicTick)() = nullptr;      // the music player's step, every frame
     bool (*writeSetup)() = nullptr;     // Tab: saves Setup.ini; false when that failed
+    void (*applyGraphics)() = nullptr;  // the panel's "Apply": rebuilds the display and reloads the assets
     void (*farewell)() = nullptr;       // Alt+F4 or the close box: ends the program
 };
 extern FrameHooks PresenterHooks;

@@ -2,8 +2,12 @@
 //
 // Builds the mode list, picks the renderer (crash.dat turns OpenGL into
 // DirectX 9), opens the window or full screen, fixes the virtual size and
-// reloads every asset. crash.dat exists only while this runs.
+// reloads every asset. crash.dat exists only while this runs. A display that
+// will not open falls back to the last one that did; a rebuild never nests.
 #include "program/apply_graphics.h"
+
+#include <cstdio>
+#include <vector>
 
 #include "core/display.h"
 #include "core/fields.h"
@@ -13,7 +17,48 @@
 #include "present/messages.h"
 #include "program/load_assets.h"
 
+// Opens the display; when that fails, the last display that worked, then a
+// plain 800 x 600 window on the software renderer. Returns the depth opened.
+static int OpenWithFallback(int depth) {
+    if (plat::OpenDisplay(ScreenWidth, ScreenHeight, depth, 60, Settings[GfxEngine])) return depth;
+    const std::string wanted = Str(ScreenWidth) + "x" + Str(ScreenHeight) + "," + Str(depth);
+    LogLine("\tCould not open " + wanted);
+    struct Choice { int width, height, depth, fullscreen, renderer; };
+    std::vector<Choice> fallbacks;
+    if (GoodWidth > 0 && GoodHeight > 0) fallbacks.push_back({GoodWidth, GoodHeight, GoodDepth, GoodFullscreen, GoodRenderer});
+    fallbacks.push_back({800, 600, 0, 0, 2});
+    for (const Choice& c : fallbacks) {
+        if (!plat::OpenDisplay(c.width, c.height, c.depth, 60, c.renderer)) {
+            LogLine("\tCould not open " + Str(c.width) + "x" + Str(c.height) + "," + Str(c.depth) + " either");
+            continue;
+        }
+        ScreenWidth = c.width;
+        ScreenHeight = c.height;
+        Settings[Fullscreen] = c.fullscreen;
+        Settings[GfxEngine] = c.renderer;
+        LogLine("\tBack to " + Str(c.width) + "x" + Str(c.height) + "," + Str(c.depth));
+        AddMessage("Couldn't open " + wanted + " - back to " + Str(c.width) + "x" + Str(c.height) + ".", 1);
+        return c.depth;
+    }
+    LogLine("ERROR : no display could be opened");
+    CloseDebugLog();
+    std::fprintf(stderr, "mrdangleton: no display could be opened (tried %s and the fallbacks)\n", wanted.c_str());
+    plat::Exit(1);
+}
+
+// The opened size is the requested one from now on, with its place in the mode list.
+static void KeepOpenedSize() {
+    Settings[Width] = ScreenWidth;
+    Settings[Height] = ScreenHeight;
+    for (int i = 1; i <= ModeCount; ++i)
+        if (ModeWidths[i] == ScreenWidth && ModeHeights[i] == ScreenHeight) Settings[ModeIndex] = i;
+}
+
 void ApplyGraphics() {
+    // "Apply" runs inside a frame, and the reload runs frames of its own:
+    // a rebuild never starts inside another.
+    if (DisplayRebuilding) return;
+    DisplayRebuilding = 1;
     BuildModeList();
     LogLine("");
     LogLine("-=-=-=-=-=-=-=-=-=-=-=-=-=-");
@@ -36,7 +81,13 @@ void ApplyGraphics() {
     LogLine("\tResolution : " + Str(ScreenWidth) + "x" + Str(ScreenHeight) + "," + Str(depth));
 
     plat::WriteFileAtomic("crash.dat", "");
-    plat::OpenDisplay(ScreenWidth, ScreenHeight, depth, 60, Settings[GfxEngine]);
+    depth = OpenWithFallback(depth);
+    GoodWidth = ScreenWidth;
+    GoodHeight = ScreenHeight;
+    GoodDepth = depth;
+    GoodFullscreen = Settings[Fullscreen];
+    GoodRenderer = Settings[GfxEngine];
+    KeepOpenedSize();
 
     VirtualSizeFor(ScreenWidth, ScreenHeight, VirtualWidth, VirtualHeight, Settings[Widescreen]);
     if (ScreenHeight == ScreenWidth * 9 / 16) LogLine("\tWidescreen mode!");
@@ -47,4 +98,5 @@ void ApplyGraphics() {
     LoadGameAssets();
     LogLine("-=-=-=-=-=-=-=-=-=-=-=-=-=-");
     plat::DeleteFile("crash.dat");
+    DisplayRebuilding = 0;
 }

@@ -25,6 +25,7 @@
 #include "present/draw.h"
 #include "present/frame.h"
 #include "present/messages.h"
+#include "program/apply_graphics.h"
 #include "program/shutdown.h"
 #include "scores/name_entry.h"
 #include "scores/score_file.h"
@@ -59,6 +60,8 @@ void ResetProgramState() {
     // game/
     ResetGameObjectState();
     ResetPlayState();
+    // menus/
+    ResetSettingsPanelState();
     // online/
     ResetThttpState();
     ResetOnlineState();
@@ -73,6 +76,7 @@ void InstallProgramHooks() {
     PresenterHooks.settingsPanel = SettingsPanel;
     PresenterHooks.musicTick = MusicTick;
     PresenterHooks.writeSetup = WriteSetup;
+    PresenterHooks.applyGraphics = ApplyGraphics;
     PresenterHooks.farewell = Farewell;
     RunGame = PlayGame;
 }

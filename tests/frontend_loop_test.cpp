@@ -156,9 +156,11 @@ TEST_F(FrontEndLoop, NoStartWhileTheSettingsPanelIsOpen) {
     Frames(3);
     EXPECT_EQ(Games, 0);
     plat::Input().Release(KeyTab);
-    plat::Input().Press(KeyTab);  // and closes it
-    Frames(2);
-    EXPECT_EQ(Games, 1) << "the held start counts once the panel is away";
+    plat::Input().Press(KeyTab);  // and closes it: from -172 it is past -250 after three frames
+    Frames(3);
+    EXPECT_EQ(Games, 0) << "still hanging over the title while it slides away";
+    Frames(1);
+    EXPECT_EQ(Games, 1) << "the held start counts once the panel is (nearly) away";
 }
 
 // Yellow pixels of the hint's corner of the screen.

@@ -147,6 +147,9 @@ TEST_F(FrameTest, OverlayToggledByF12) {
 TEST_F(FrameTest, PointerSampledOncePerFrameAndIconShownWhenAsked) {
     struct Case { int showPointer, settingsOpen; bool icon; };
     const Case cases[] = {{1, 0, true}, {0, 1, true}, {0, 0, false}};
+    // The panel samples the clicks first in a frame (it is their reader); the
+    // presenter's own sampling shows without it.
+    PresenterHooks.settingsPanel = nullptr;
     for (const Case& c : cases) {
         BeginFrame(1);
         SettingsOpen = c.settingsOpen;

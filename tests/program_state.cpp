@@ -20,6 +20,7 @@
 #include "game/objects.h"
 #include "game/play.h"
 #include "input/controls.h"
+#include "menus/settings_panel.h"
 #include "online/online.h"
 #include "online/thttp.h"
 #include "present/background.h"
@@ -129,7 +130,8 @@ std::string Shared_() {
 std::string Display_() {
     Out o;
     o << ScreenWidth << ScreenHeight << VirtualWidth << VirtualHeight << ModeWidths << ModeHeights << ModeCount
-      << FirstFrameShown;
+      << FirstFrameShown << DisplayRebuilding << GoodWidth << GoodHeight << GoodDepth << GoodFullscreen
+      << GoodRenderer;
     return o.str();
 }
 std::string Assets_() {
@@ -148,6 +150,11 @@ std::string Frame_() {
     Out o;
     o << Fps << FpsShown << FrameTime << LastPresentTime << ShowOverlay << SettingsOpen << MemoryReclaimed
       << MemoryUsed << FrameLeavesTab;
+    return o.str();
+}
+std::string SettingsPanel_() {
+    Out o;
+    o << SettingsSlide;
     return o.str();
 }
 std::string Messages_() {
@@ -253,7 +260,8 @@ const std::vector<StateRow>& ProgramStateTable() {
          Shared_},
         {"core/display.h",
          {"ScreenWidth", "ScreenHeight", "VirtualWidth", "VirtualHeight", "ModeWidths", "ModeHeights", "ModeCount",
-          "FirstFrameShown"},
+          "FirstFrameShown", "DisplayRebuilding", "GoodWidth", "GoodHeight", "GoodDepth", "GoodFullscreen",
+          "GoodRenderer"},
          Display_},
         {"core/assets.h",
          {"FontTable", "ExtraFonts", "IconStrip", "IconStripMasked", "CollectionLogo", "SiteLogo", "BadgeStrip",
@@ -288,6 +296,7 @@ const std::vector<StateRow>& ProgramStateTable() {
           "GameBadges", "BubblesCounted", "UntouchedCounted", "UntouchedBefore"},
          Objects_},
         {"game/play.h", {"GameEnd"}, Play_},
+        {"menus/settings_panel.h", {"SettingsSlide"}, SettingsPanel_},
         {"online/online.h",
          {"OnlineServer", "LoggedIn", "LoginFailed", "LoginError", "FieldFocus", "LastFocus", "LoginLatch",
           "RefreshState", "Submitted", "RefreshError", "OnlineList", "OnlineStash"},

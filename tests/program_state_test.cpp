@@ -18,6 +18,7 @@
 #include "frontend/about.h"
 #include "frontend/frontend.h"
 #include "input/controls.h"
+#include "menus/settings_panel.h"
 #include "online/online.h"
 #include "online/thttp.h"
 #include "present/background.h"
@@ -128,6 +129,7 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     PlaySfx(2);
     MusicSeed = 12345;
     SettingsOpen = 1;
+    SettingsSlide = 20;
     DrawLimit[1] = 1234;
     PointerX = 17;
     GameEnd = 99;

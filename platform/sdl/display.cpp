@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -104,8 +105,13 @@ static void UpdateScale() {
     if (Display.ky != oldKy) FreeTextTextures();
 }
 
+static std::function<bool(int, int, int, int)> Refusal;
+
+void SetDisplayRefusal(std::function<bool(int, int, int, int)> refuse) { Refusal = std::move(refuse); }
+
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
     CloseDisplay();
+    if (Refusal && Refusal(width, height, depth, renderer)) return false;
     Uint32 flags = SDL_WINDOW_SHOWN;
     if (depth > 0) flags |= SDL_WINDOW_FULLSCREEN;
     if (renderer == 0) flags |= SDL_WINDOW_OPENGL;
