@@ -16,6 +16,7 @@
 #include "game/objects.h"
 #include "game/play.h"
 #include "input/controls.h"
+#include "menus/engine_test.h"
 #include "menus/pause_menu.h"
 #include "menus/screenshot.h"
 #include "menus/settings_panel.h"
@@ -47,6 +48,8 @@ void ResetProgramState() {
     // input/, audio/
     ResetControlState();
     ResetSfxState();
+    // menus/
+    ResetEngineTestState();
     // scores/
     ResetScoreState();
     ResetScoreFileState();

@@ -19,6 +19,7 @@
 #include "game/objects.h"
 #include "game/play.h"
 #include "input/controls.h"
+#include "menus/engine_test.h"
 #include "present/background.h"
 #include "present/draw.h"
 #include "present/frame.h"
@@ -143,8 +144,8 @@ std::string Draw_() {
 }
 std::string Frame_() {
     Out o;
-    o << Fps << FpsShown << FrameTime << LastPresentTime << ShowOverlay << SettingsOpen << MemoryReclaimed
-      << MemoryUsed;
+    o << Fps << FpsShown << FrameTime << LastPresentTime << ShowOverlay << SettingsOpen << HotKeysQuiet
+      << MemoryReclaimed << MemoryUsed;
     return o.str();
 }
 std::string Messages_() {
@@ -166,6 +167,11 @@ std::string Controls_() {
 std::string Sfx_() {
     Out o;
     o << SfxRingPosition;
+    return o.str();
+}
+std::string EngineTest_() {
+    Out o;
+    o << EngineTestBest;
     return o.str();
 }
 std::string Scores_() {
@@ -241,14 +247,15 @@ const std::vector<StateRow>& ProgramStateTable() {
           "ClickRight", "FrameParity"},
          Draw_},
         {"present/frame.h",
-         {"Fps", "FpsShown", "FrameTime", "LastPresentTime", "ShowOverlay", "SettingsOpen", "MemoryReclaimed",
-          "MemoryUsed"},
+         {"Fps", "FpsShown", "FrameTime", "LastPresentTime", "ShowOverlay", "SettingsOpen", "HotKeysQuiet",
+          "MemoryReclaimed", "MemoryUsed"},
          Frame_},
         {"present/messages.h", {"MessageList", "FloaterList", "ScrollX", "ScrollY"}, Messages_},
         {"present/background.h", {"BackgroundColour", "BackgroundTarget"}, Background_},
         {"input/controls.h", {"JoyCount", "JoyPresent", "JoyButtons", "JoyCentre", "HatUsable", "JoyNames"},
          Controls_},
         {"audio/sfx.h", {"SfxRingPosition"}, Sfx_},
+        {"menus/engine_test.h", {"EngineTestBest"}, EngineTest_},
         {"scores/scores.h", {"ScoreList", "OnlineUser", "OnlinePassword"}, Scores_},
         {"scores/score_file.h", {"LoadedRecordCount", "ScoreFileUnreadable", "ScoresLoaded"}, ScoreFile_},
         {"scores/scramble.h", {"DefaultScrambleKey"}, Scramble_},

@@ -17,6 +17,7 @@
 #include "frontend/about.h"
 #include "frontend/frontend.h"
 #include "input/controls.h"
+#include "menus/engine_test.h"
 #include "present/background.h"
 #include "scores/score_file.h"
 #include "scores/scramble.h"
@@ -42,7 +43,7 @@ namespace {
 // Names of the mutable program-wide values a header declares: every
 // "extern" that is neither const nor a hook (a call the program installs).
 std::set<std::string> DeclaredState(const std::string& header) {
-    static const std::set<std::string> hooks = {"RunGame", "PopSoundHook", "PresenterHooks"};
+    static const std::set<std::string> hooks = {"RunGame", "PopSoundHook", "PresenterHooks", "SelfTestHooks"};
     std::ifstream in(header);
     std::stringstream text;
     text << in.rdbuf();
@@ -124,6 +125,8 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     AddFloater(5, 10, 10, 255, 0, 0);
     PlaySfx(2);
     SettingsOpen = 1;
+    HotKeysQuiet = 1;
+    EngineTestBest = 4000;
     DrawLimit[1] = 1234;
     PointerX = 17;
     GameEnd = 99;
