@@ -2,10 +2,11 @@
 //
 // Thirty frames of the logos sliding in, then counts of 500, 1000, ... up
 // to 20000 invisible sprites, eight frames each, while the presenter paces
-// the loop and averages the frame rate. The largest count that still held
+// the loop; each count's frame rate is its eight frames over their time. The largest count that still held
 // the target sets the budgets; the hot keys stay quiet meanwhile.
 #include "menus/engine_test.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "core/assets.h"
@@ -108,6 +109,7 @@ void EngineTest(int target, double scale) {
     int best = 0, bestFull = 0;
     bool fullHeld = slowAtStart;
     for (int n = FirstCount; n <= SelfTestHooks.ceiling; n += CountStep) {
+        const uint32_t start = LastPresentTime;
         for (int frame = 0; frame < FramesPerCount; ++frame) {
             DrawLogos(1);
             DrawInvisibleSprites(n + 1, scale);
@@ -115,7 +117,12 @@ void EngineTest(int target, double scale) {
             PresentFrame();
         }
         if (n == FirstCount) continue;
-        const int fps = FpsShown;
+        // The count's own frames per second: its frames over the time they
+        // took. The presenter's running average over-rates a machine whose
+        // frames alternate between quick and slow, as they do in the
+        // slow-system mode, where only every second frame is presented.
+        const uint32_t took = LastPresentTime - start;
+        const int fps = took > 0 ? int(FramesPerCount * 1000u / took) : 1000;
         if (fullHeld) {
             if (fps >= fullTarget - 2) bestFull = n;
             if (fps <= fullTarget - 2) fullHeld = false;

@@ -3,8 +3,8 @@
 // renderer marker after quitting in the middle of it.
 //
 // A "machine" here is the virtual clock plus a cost for drawing a frame's
-// sprites: the hook advances the clock, PresentFrame paces and averages.
-// A frame of 15 ms is 66 fps, 17 ms exactly 58 fps, 20 ms 50 fps.
+// sprites: the hook advances the clock, PresentFrame paces. Eight frames of
+// 15 ms are 66 fps, of 17 ms exactly 58 fps, of 20 ms 50 fps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -141,6 +141,22 @@ TEST_F(SelfTestVerdict, LogBlockLineForLine) {
         EngineTest(60, 2);
         EXPECT_EQ(EngineTestBlock(dir), c.block) << c.what;
     }
+}
+
+// In the slow-system mode only every second frame is presented, so the
+// frames alternate between quick (hidden) and slow (shown). Quick 15 ms and
+// slow 100 ms frames are 17 frames a second, far below 30, although a running
+// average of the single frames' rates would stay above 28 after either kind.
+TEST_F(SelfTestVerdict, AlternatingFramesAreRatedByTheirRealRate) {
+    Settings[ESS] = 1;
+    SelfTestHooks.skip = false;
+    SelfTestHooks.drawSprites = [this](int count) {
+        if (count > 501 && ShownFrame()) vm.clock.now += 99;
+    };
+    EngineTest(60, 2);
+    EXPECT_EQ(EngineTestBest, 0);
+    EXPECT_EQ(DrawLimit[1], 1000);
+    EXPECT_EQ(Settings[ESS], 1);
 }
 
 TEST_F(SelfTestVerdict, ThirtyIntroFramesThenEightPerCountAndTheOverlayOff) {
