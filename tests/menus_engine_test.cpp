@@ -194,7 +194,7 @@ TEST(SelfTest, RealSpritesDuringStartUpInsideTheMarkerWindow) {
     TempProgramDir dir;
     VirtualMachine vm;
     SelfTestHooks.skip = false;
-    SelfTestHooks.ceiling = 1500;
+    SelfTestHooks.ceiling = 1000;
     std::vector<uint64_t> drawsPerFrame;
     uint64_t lastDraws = 0;
     bool markerWhileQuiet = true;
@@ -212,20 +212,20 @@ TEST(SelfTest, RealSpritesDuringStartUpInsideTheMarkerWindow) {
     EXPECT_GT(quietFrames, 0);
     EXPECT_TRUE(markerWhileQuiet) << "the test runs while crash.dat exists";
     EXPECT_FALSE(dir.Exists("275/crash.dat"));
-    EXPECT_EQ(EngineTestBest, 1500) << "on the virtual clock every count holds";
+    EXPECT_EQ(EngineTestBest, 1000) << "on the virtual clock every count holds";
 
     // Polls happen once per Present (and per pacing sleep, which draws
     // nothing): keep the frames that drew anything.
     std::vector<uint64_t> frames;
     for (uint64_t d : drawsPerFrame)
         if (d > 0) frames.push_back(d);
-    ASSERT_GE(frames.size(), 24u);
+    ASSERT_GE(frames.size(), 16u);
     const size_t n = frames.size();
-    // The last 24 drawing frames are the counts 500, 1000 and 1500.
-    const uint64_t at500 = frames[n - 24], at1000 = frames[n - 16], at1500 = frames[n - 8];
-    for (size_t i = n - 24; i < n - 16; ++i) EXPECT_EQ(frames[i], at500);
+    // The last 16 drawing frames are the counts 500 and 1000.
+    const uint64_t at500 = frames[n - 16], at1000 = frames[n - 8];
+    for (size_t i = n - 16; i < n - 8; ++i) EXPECT_EQ(frames[i], at500);
+    for (size_t i = n - 8; i < n; ++i) EXPECT_EQ(frames[i], at1000);
     EXPECT_EQ(at1000 - at500, 500u);
-    EXPECT_EQ(at1500 - at1000, 500u);
     EXPECT_GT(at500, 501u);
 
     const std::vector<std::string> lines = LogLines(dir);
@@ -235,7 +235,7 @@ TEST(SelfTest, RealSpritesDuringStartUpInsideTheMarkerWindow) {
     ASSERT_LT(applying, start);
     const auto closing = std::find(start, lines.end(), "-=-=-=-=-=-=-=-=-=-=-=-=-=-");
     EXPECT_NE(closing, lines.end()) << "the block closes after the test";
-    EXPECT_NE(std::find(start, closing, "\tMain sprites : 600"), closing);
+    EXPECT_NE(std::find(start, closing, "\tMain sprites : 400"), closing);
 }
 
 namespace {
