@@ -5,6 +5,7 @@
 // line per figure, "name value unit"; given names, it runs only those.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,3 +32,21 @@ void Note(const std::string& line);
 bool OpenBenchWindow();
 // A fresh program folder whose Files/ links to the repository's assets.
 std::string MakeBenchProgramFolder(const std::string& tag);
+
+// Largest n with fits(n), by doubling from start and then halving the gap
+// down to 2 % (at least 25); fits must hold for small n.
+template <class Fits>
+int LargestFitting(int start, Fits fits) {
+    int lo = 0, hi = start;
+    while (fits(hi)) {
+        lo = hi;
+        hi *= 2;
+        if (hi > 4000000) return lo;
+    }
+    while (hi - lo > std::max(25, lo / 50)) {
+        const int mid = (lo + hi) / 2;
+        if (fits(mid)) lo = mid;
+        else hi = mid;
+    }
+    return lo;
+}

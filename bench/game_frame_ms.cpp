@@ -22,6 +22,7 @@
 #include "program/startup.h"
 #include "game/objects.h"
 #include "game/play.h"
+#include "menus/engine_test.h"
 #include "platform/platform.h"
 #include "tests/support/doubles.h"
 #include "present/frame.h"
@@ -48,8 +49,13 @@ MRD_FIGURE(game_frame_ms, "ms") {
     plat::SetInputSource(&input);
     plat::SetJoystickSource(&noJoysticks);
 
+    // The self-test would climb to 20000 sprites on the virtual clock and
+    // only lengthen the run: the game keeps the start-up budgets here.
+    SelfTestHooks.skip = true;
     double result = NAN;
-    if (!StartUp()) {
+    const bool started = StartUp();
+    SelfTestHooks = EngineTestHooks{};
+    if (!started) {
         Note("start-up failed (no display?)");
     } else {
         Difficulty = 0;

@@ -10,19 +10,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench.h"
+#include "bench/testsprite2.h"
 #include "core/display.h"
 #include "core/random.h"
 #include "platform/platform.h"
 #include "present/draw.h"
 
 static const double FrameBudgetMs = 1000.0 / 60.0;
-static const char* const TestSprite = "/usr/libexec/installed-tests/SDL2/testsprite2";
 
 // Time of a cleared, presented frame of n sprites: the median of 15 frames,
 // so a moment of other work on the machine does not decide the verdict.
@@ -51,46 +49,6 @@ static double SpriteFrameMs(int image, int n) {
     return ms[ms.size() / 2];
 }
 
-// Largest n with fits(n), by doubling from start and then halving the gap.
-template <class Fits>
-static int LargestFitting(int start, Fits fits) {
-    int lo = 0, hi = start;
-    while (fits(hi)) {
-        lo = hi;
-        hi *= 2;
-        if (hi > 4000000) return lo;
-    }
-    while (hi - lo > std::max(25, lo / 50)) {
-        const int mid = (lo + hi) / 2;
-        if (fits(mid)) lo = mid;
-        else hi = mid;
-    }
-    return lo;
-}
-
-// testsprite2's frame rate with n sprites. It runs until asked to quit and
-// reports its rate every five seconds: run it 11 s and take the second report.
-static double TestSpriteFps(int n) {
-    const std::string out = "/tmp/mrd-testsprite2.txt";
-    const std::string dir = std::string(TestSprite).substr(0, std::string(TestSprite).rfind('/'));
-    const std::string cmd = "cd '" + dir + "' && timeout -s INT 11 '" + TestSprite +
-                            "' --renderer opengl --geometry 800x600 --blend blend " + std::to_string(n) + " > " + out +
-                            " 2>&1";
-    std::system(cmd.c_str());
-    std::string text;
-    if (!plat::ReadFile(out, text)) return -1;
-    std::vector<double> fps;
-    std::istringstream lines(text);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t at = line.find(" frames per second");
-        if (at == std::string::npos) continue;
-        const size_t start = line.rfind(' ', at - 1);
-        fps.push_back(std::atof(line.substr(start + 1, at - start - 1).c_str()));
-    }
-    std::remove(out.c_str());
-    return fps.empty() ? -1 : fps.back();
-}
-
 MRD_FIGURE(sprites_at_60fps, "sprites") {
     if (!OpenBenchWindow()) {
         Note("no window could be opened");
@@ -115,11 +73,11 @@ MRD_FIGURE(sprites_at_60fps, "sprites") {
     Note(line);
     plat::FreeImage(strip);
 
-    if (std::system((std::string("test -x ") + TestSprite).c_str()) != 0) {
-        Note("reference: testsprite2 not installed (apt-get install libsdl2-tests)");
+    const int theirs = TestSprite2At60();
+    if (theirs < 0) {
+        Note(TestSprite2Missing());
         return ours;
     }
-    const int theirs = LargestFitting(500, [](int n) { return TestSpriteFps(n) >= 60.0; });
     std::snprintf(line, sizeof line, "reference: SDL testsprite2 (opengl, 800x600, 32x32 blended) holds 60 fps up to %d sprites",
                   theirs);
     Note(line);

@@ -21,6 +21,7 @@ uint32_t LastPresentTime = 0;
 int ShowOverlay = 0;
 int SettingsOpen = 0;
 int FrameLeavesTab = 0;
+int HotKeysQuiet = 0;
 int64_t MemoryReclaimed = 0;
 int64_t MemoryUsed = 0;
 FrameHooks PresenterHooks;
@@ -39,6 +40,7 @@ void ResetFrameState() {
     ShowOverlay = 0;
     SettingsOpen = 0;
     FrameLeavesTab = 0;
+    HotKeysQuiet = 0;
     MemoryReclaimed = 0;
     MemoryUsed = 0;
 }
@@ -82,7 +84,9 @@ int PresentFrame(int, int, int showPointer) {
 
     DrawFloaters();
 
-    if (FrameLeavesTab == 0 && plat::KeyHit(KeyTab)) {
+    // A quiet frame still takes the hits, so none is served after it.
+    const bool quiet = HotKeysQuiet == 1;
+    if (FrameLeavesTab == 0 && plat::KeyHit(KeyTab) && !quiet) {
         SettingsOpen = 1 - SettingsOpen;
         if (PresenterHooks.writeSetup && !PresenterHooks.writeSetup()) AddMessage("Couldn't save Setup.ini", 1);
     }
@@ -90,9 +94,9 @@ int PresentFrame(int, int, int showPointer) {
     if (FrameParity == 1) SampleMemory();
 
     if (ShownFrame()) {
-        if (plat::KeyHit(KeyF11) && PresenterHooks.screenshot) PresenterHooks.screenshot();
+        if (plat::KeyHit(KeyF11) && !quiet && PresenterHooks.screenshot) PresenterHooks.screenshot();
         // Not while "Apply" rebuilds the display: its frames run inside this one.
-        if (plat::KeyDown(KeyEscape) && InGame == 1 && DisplayRebuilding == 0 && PresenterHooks.pauseMenu) {
+        if (plat::KeyDown(KeyEscape) && InGame == 1 && DisplayRebuilding == 0 && !quiet && PresenterHooks.pauseMenu) {
             InGame = 2;
             pauseResult = PresenterHooks.pauseMenu();
             InGame = 1;
@@ -104,7 +108,7 @@ int PresentFrame(int, int, int showPointer) {
     ResetDrawState();
     DrawScale(1.5);
     UseFontHandle(ExtraFonts[1]);
-    if (plat::KeyHit(KeyF12)) ShowOverlay = 1 - ShowOverlay;
+    if (plat::KeyHit(KeyF12) && !quiet) ShowOverlay = 1 - ShowOverlay;
     if (ShowOverlay == 1) DrawOverlay();
     if (showPointer == 1 || SettingsOpen == 1) plat::DrawImage(IconStrip, float(PointerX + 12), float(PointerY + 12), 63);
 

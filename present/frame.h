@@ -29,6 +29,7 @@ extern uint32_t LastPresentTime;  // Millis() right after the last presentation
 extern int ShowOverlay;       // F12 debug overlay on
 extern int SettingsOpen;      // the settings panel should be open
 extern int FrameLeavesTab;    // 1: Tab belongs to the caller this frame (a log-in field), not the settings panel
+extern int HotKeysQuiet;      // 1: Escape, Tab, F11 and F12 do nothing (the engine test); Alt+F4 still quits
 extern int64_t MemoryReclaimed;   // overlay "Collection": bytes given back since the last sample
 extern int64_t MemoryUsed;        // overlay "Used Memory": bytes in use at the last sample
 

@@ -1,12 +1,14 @@
 // shutdown.cpp — Farewell: save, say goodbye, wait for a key, end.
 //
-// The only way the program ends. Saves Setup.ini and nuscores.dat, writes the
-// last log lines, shows the farewell screen (with a warning when a save
-// failed), waits for every input to be let go and then for a press.
+// The only way the program ends. Removes the renderer marker crash.dat,
+// saves Setup.ini and nuscores.dat, writes the last log lines, shows the
+// farewell screen (with a warning when a save failed), waits for every
+// input to be let go and then for a press.
 #include "program/shutdown.h"
 
 #include "core/assets.h"
 #include "core/display.h"
+#include "core/identity.h"
 #include "core/log.h"
 #include "core/setup_file.h"
 #include "input/controls.h"
@@ -63,6 +65,9 @@ void DrawFarewellScreen(bool setupSaved, bool scoresSaved) {
 }
 
 void Farewell() {
+    // Leaving in order is not a crash: the renderer marker goes, even when the
+    // player quits while the display is still being built.
+    plat::DeleteFile(plat::ExeDir() + "Files/" + GameFolder + "crash.dat");
     plat::ShowPointer(true);
     const bool setupSaved = WriteSetup();
     const bool scoresSaved = SaveScores();

@@ -16,6 +16,7 @@
 #include "game/objects.h"
 #include "game/play.h"
 #include "input/controls.h"
+#include "menus/engine_test.h"
 #include "menus/pause_menu.h"
 #include "menus/screenshot.h"
 #include "menus/settings_panel.h"
@@ -62,6 +63,7 @@ void ResetProgramState() {
     ResetPlayState();
     // menus/
     ResetSettingsPanelState();
+    ResetEngineTestState();
     // online/
     ResetThttpState();
     ResetOnlineState();

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "core/log.h"
+#include "menus/engine_test.h"
 #include "present/draw.h"
 #include "program/state.h"
 #include "tests/program_state.h"
@@ -101,11 +102,15 @@ void WindowTest::TearDown() { plat::Shutdown(); }
 void WindowTest::Read() { ASSERT_TRUE(plat::ReadPixels(px, w, h)); }
 
 // Every test starts from the program's start-up state, with the program's
-// own hooks in place (a test may replace them).
+// own hooks in place (a test may replace them). The engine self-test is off:
+// on the virtual clock every count would hold 60 fps up to 20000 sprites at
+// every start-up; its own tests switch it on with a machine of their own.
 struct FreshStateForEachTest : ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         ResetProgramState();
         InstallProgramHooks();
+        SelfTestHooks = EngineTestHooks{};
+        SelfTestHooks.skip = true;
     }
 };
 

@@ -20,6 +20,7 @@
 #include "game/objects.h"
 #include "game/play.h"
 #include "input/controls.h"
+#include "menus/engine_test.h"
 #include "menus/settings_panel.h"
 #include "online/online.h"
 #include "online/thttp.h"
@@ -149,7 +150,7 @@ std::string Draw_() {
 std::string Frame_() {
     Out o;
     o << Fps << FpsShown << FrameTime << LastPresentTime << ShowOverlay << SettingsOpen << MemoryReclaimed
-      << MemoryUsed << FrameLeavesTab;
+      << MemoryUsed << FrameLeavesTab << HotKeysQuiet;
     return o.str();
 }
 std::string SettingsPanel_() {
@@ -185,6 +186,11 @@ std::string Music_() {
       << MusicTotal << ChordProgression << CurrentPatterns << CurrentInstruments << Muted << NextMuted << LeadIn
       << MusicRandomState;
     for (const auto& voice : StepGrid) o << voice;
+    return o.str();
+}
+std::string EngineTest_() {
+    Out o;
+    o << EngineTestBest;
     return o.str();
 }
 std::string Scores_() {
@@ -273,7 +279,7 @@ const std::vector<StateRow>& ProgramStateTable() {
          Draw_},
         {"present/frame.h",
          {"Fps", "FpsShown", "FrameTime", "LastPresentTime", "ShowOverlay", "SettingsOpen", "MemoryReclaimed",
-          "MemoryUsed", "FrameLeavesTab"},
+          "MemoryUsed", "FrameLeavesTab", "HotKeysQuiet"},
          Frame_},
         {"present/messages.h", {"MessageList", "FloaterList", "ScrollX", "ScrollY"}, Messages_},
         {"present/background.h", {"BackgroundColour", "BackgroundTarget"}, Background_},
@@ -286,6 +292,7 @@ const std::vector<StateRow>& ProgramStateTable() {
           "MusicTotal", "ChordProgression", "CurrentPatterns", "CurrentInstruments", "Muted", "NextMuted", "LeadIn",
           "StepGrid", "MusicRandomState"},
          Music_},
+        {"menus/engine_test.h", {"EngineTestBest"}, EngineTest_},
         {"scores/scores.h", {"ScoreList", "OnlineUser", "OnlinePassword"}, Scores_},
         {"scores/score_file.h", {"LoadedRecordCount", "ScoreFileUnreadable", "ScoresLoaded"}, ScoreFile_},
         {"scores/scramble.h", {"DefaultScrambleKey"}, Scramble_},

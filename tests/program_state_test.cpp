@@ -18,6 +18,7 @@
 #include "frontend/about.h"
 #include "frontend/frontend.h"
 #include "input/controls.h"
+#include "menus/engine_test.h"
 #include "menus/settings_panel.h"
 #include "online/online.h"
 #include "online/thttp.h"
@@ -46,7 +47,7 @@ namespace {
 // Names of the mutable program-wide values a header declares: every
 // "extern" that is neither const nor a hook (a call the program installs).
 std::set<std::string> DeclaredState(const std::string& header) {
-    static const std::set<std::string> hooks = {"RunGame", "PopSoundHook", "PresenterHooks"};
+    static const std::set<std::string> hooks = {"RunGame", "PopSoundHook", "PresenterHooks", "SelfTestHooks"};
     std::ifstream in(header);
     std::stringstream text;
     text << in.rdbuf();
@@ -130,6 +131,8 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     MusicSeed = 12345;
     SettingsOpen = 1;
     SettingsSlide = 20;
+    HotKeysQuiet = 1;
+    EngineTestBest = 4000;
     DrawLimit[1] = 1234;
     PointerX = 17;
     GameEnd = 99;

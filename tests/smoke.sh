@@ -35,7 +35,16 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$win" ] || fail "no window titled '#275 : Mr Dangleton' appeared"
-sleep 3   # the loading frame stays up for 2.5 s
+# The loading frame stays up for 2.5 s and the engine self-test runs behind
+# the logos; wait for the front end (the log is written when it is closed, so
+# watch the marker the display build leaves while it lasts).
+sleep 3
+for _ in $(seq 120); do
+  [ -e "$work/Files/275/crash.dat" ] || break
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.5
+done
+sleep 0.5
 kill -0 "$game" 2>/dev/null || fail "the game ended on its own: $(cat "$work/out.txt")"
 
 wmctrl -c '#275 : Mr Dangleton' || fail "wmctrl could not ask the window to close"
@@ -59,4 +68,6 @@ head -1 "$log" | grep -q "^Vossberk's Plinthwork Engine"$'\r'"$" || fail "log he
 grep -q "^Finished Loading"$'\r'"$" "$log" || fail "log lacks Finished Loading"
 tail -c 20 "$log" | cmp -s - <(printf 'Play again, soon!!\r\n') || fail "log does not end with the farewell line"
 [ -f "$work/Files/Setup.ini" ] || fail "Setup.ini was not written at shutdown"
+grep -q "^Engine Test Results"$'\r'"$" "$log" || fail "log lacks the engine test results"
+[ -e "$work/Files/275/crash.dat" ] && fail "crash.dat left behind after an orderly exit"
 echo "smoke: ok"
