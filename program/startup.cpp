@@ -52,6 +52,29 @@ void ChooseAudioDriver() {
     LogLine("");
 }
 
+std::string ChooseWriteFolder(bool filesWritable, const std::string& xdgDataHome, const std::string& home,
+                              const std::string& accountHome) {
+    if (filesWritable) return "";
+    return plat::UserDataFolder(xdgDataHome, home, accountHome, "mrdangleton");
+}
+
+// Files/ (and the game's folder in it) as the place for the files the
+// program writes, or the user's data folder when they are read-only.
+static std::string SetUpWriteFolder(const std::string& filesDir) {
+    const bool writable = plat::FolderWritable(filesDir) && plat::FolderWritable(filesDir + GameFolder);
+    std::string folder = ChooseWriteFolder(writable, plat::EnvVar("XDG_DATA_HOME"), plat::EnvVar("HOME"),
+                                           writable ? "" : plat::AccountHome());
+    if (!folder.empty() && !plat::MakeFolders(folder + GameFolder)) {
+        std::fprintf(stderr, "mrdangleton: cannot make the data folder %s\n", folder.c_str());
+        folder.clear();
+    }
+    if (!writable && folder.empty())
+        std::fprintf(stderr, "mrdangleton: %s is read-only and there is no data folder: nothing will be saved\n",
+                     filesDir.c_str());
+    plat::RedirectWrites(folder.empty() ? "" : filesDir, folder);
+    return folder;
+}
+
 static void HoldLoadingFrame(uint32_t since) {
     while (plat::Millis() - since < 2500u) {
         const uint32_t left = 2500u - (plat::Millis() - since);
@@ -81,8 +104,10 @@ bool StartUp() {
     SurveyJoysticks();
     BuildDefaultKey();  // 13.
 
-    // 14. Into Files/, the debug log and its header.
+    // 14. Into Files/, the debug log and its header (written to the user's
+    // data folder when Files/ is read-only, as every file the program writes).
     plat::ChangeDir(filesDir);
+    const std::string writeFolder = SetUpWriteFolder(filesDir);
     OpenDebugLog();
     const std::string dashes(28, '-');
     LogLine("Vossberk's Plinthwork Engine");
@@ -93,6 +118,7 @@ bool StartUp() {
     LogLine(dashes);
     LogLine("");
     LogLine("Loading");
+    if (!writeFolder.empty()) LogLine("\tFiles/ is read-only: writing to " + writeFolder);
 
     // 15.-17. Audio drivers and Setup.ini.
     AudioDriverNames = plat::AudioDrivers();

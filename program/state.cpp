@@ -69,5 +69,6 @@ void InstallProgramHooks() {
     PresenterHooks.musicTick = MusicTick;
     PresenterHooks.writeSetup = WriteSetup;
     PresenterHooks.farewell = Farewell;
+    PresenterHooks.joysticks = RefreshJoysticks;
     RunGame = PlayGame;
 }
