@@ -27,6 +27,13 @@ void Up(bool& held, bool unread, int& letGo) {
     letGo = 0;
 }
 
+// A deferred release that a read has now seen through takes effect.
+void LetGoIfRead(bool& held, bool unread, int& letGo) {
+    if (letGo == 0 || unread) return;
+    held = false;
+    letGo = 0;
+}
+
 void Settle(bool& held, bool& unread, int& letGo) {
     if (letGo == 0) return;
     if (!unread || letGo >= 2) {
@@ -61,6 +68,11 @@ void InputState::PressMouse(int b) {
 
 void InputState::ReleaseMouse(int b) {
     if (b > 0 && b < 4) Up(mouseHeld[b], mouseUnread[b], mouseLetGo[b]);
+}
+
+void InputState::LetGoRead() {
+    for (int k = 0; k < 256; ++k) LetGoIfRead(keyHeld[k], keyUnread[k], keyLetGo[k]);
+    for (int b = 0; b < 4; ++b) LetGoIfRead(mouseHeld[b], mouseUnread[b], mouseLetGo[b]);
 }
 
 void InputState::EndFrame() {

@@ -118,6 +118,9 @@ bool DisplayOpen();
 // Name of the SDL render driver actually in use ("" when closed).
 std::string RendererName();
 void SetCaption(const std::string& text);
+// The picture the desktop shows for the window (a PNG; kept for every
+// display opened later). False when it cannot be read.
+bool SetWindowIcon(const std::string& pngPath);
 // All drawing and pointer coordinates are in this virtual resolution.
 void SetVirtualResolution(int w, int h);
 // Real pixel size of the picture (the virtual screen drawn at the window's
@@ -209,8 +212,9 @@ int TextCacheBytesUsed();
 // 2 right, 3 middle.
 
 // A key or button pressed and released between two frames still counts as
-// held for one frame: its release waits until a frame has read it (or two
-// frames have been presented). Enter pressed while Alt is held is not a key
+// held for one frame: its release waits until the program has read it (it
+// takes effect at the next poll after that) or two frames have been
+// presented unread. Enter pressed while Alt is held is not a key
 // press: it asks for full screen to be switched.
 struct InputState {
     bool keyHeld[256] = {};
@@ -231,8 +235,10 @@ struct InputState {
     void Release(int key);
     void PressMouse(int b);
     void ReleaseMouse(int b);
-    // A frame was presented: taps that a frame has read (or that are two
-    // frames old) are let go.
+    // Before new events are read: taps the program has read are let go.
+    void LetGoRead();
+    // A frame was presented: taps that were read, or are two frames old
+    // unread, are let go.
     void EndFrame();
 };
 // An input source feeds the state; the SDL one reads window events.

@@ -20,6 +20,10 @@
 #include "program/state.h"
 #include "scores/scramble.h"
 
+#ifndef MRD_INSTALLED_FILES
+#define MRD_INSTALLED_FILES "../share/mrdangleton/Files/"
+#endif
+
 static bool StartUpEntered = false;  // a second entry of the program returns at once
 
 int PreferredAudioDriver(const std::vector<std::string>& names) {
@@ -82,9 +86,17 @@ static void HoldLoadingFrame(uint32_t since) {
     }
 }
 
+// Files/ beside the program, else where an install puts it.
+static std::string FilesFolder() {
+    const std::string beside = plat::ExeDir() + "Files/";
+    if (plat::FolderExists(beside)) return beside;
+    const std::string installed = plat::ExeDir() + MRD_INSTALLED_FILES;
+    return plat::FolderExists(installed) ? installed : beside;
+}
+
 bool StartUp() {
     // 1. The platform runtime (and the data folder it needs).
-    const std::string filesDir = plat::ExeDir() + "Files/";
+    const std::string filesDir = FilesFolder();
     if (!plat::FolderExists(filesDir)) {
         std::fprintf(stderr, "mrdangleton: the data folder %s is missing; it must sit beside the program\n",
                      filesDir.c_str());
@@ -98,6 +110,7 @@ bool StartUp() {
     ResetProgramState();
     InstallProgramHooks();
     plat::SetCaption(WindowTitle);
+    plat::SetWindowIcon(filesDir + GameFolder + "icon64.png");
     FillAboutText();  // 5.
     plat::ShowPointer(false);
     LastPresentTime = plat::Millis();

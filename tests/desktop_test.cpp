@@ -180,6 +180,34 @@ TEST_F(DesktopLoop, MinimisedTheProgramSleepsInsteadOfDrawing) {
 
 // ------------------------------------------------------------ taps inside one frame
 
+TEST(Taps, HeldUntilReadThenLetGoAtTheNextPoll) {
+    VirtualMachine vm;
+    plat::FlushInput();
+    plat::InputState& in = plat::Input();
+    in.Press(KeyEscape);
+    in.Release(KeyEscape);
+    plat::PollInput();
+    EXPECT_TRUE(plat::KeyDown(KeyEscape)) << "a tap nobody has read yet is held";
+    EXPECT_TRUE(plat::KeyDown(KeyEscape)) << "the whole frame sees it";
+    plat::Sleep(1);  // a loop waiting for the key to go up, without presenting
+    EXPECT_FALSE(plat::KeyDown(KeyEscape));
+    EXPECT_EQ(plat::KeyHit(KeyEscape), 1);
+
+    in.PressMouse(1);
+    in.ReleaseMouse(1);
+    in.EndFrame();
+    EXPECT_TRUE(plat::MouseDown(1)) << "unread, it outlasts one frame's end";
+    in.PressMouse(2);
+    in.ReleaseMouse(2);
+    in.EndFrame();
+    in.EndFrame();
+    EXPECT_FALSE(plat::MouseDown(2)) << "but never more than two";
+    in.Press(KeyZ);
+    plat::KeyDown(KeyZ);
+    in.Release(KeyZ);
+    EXPECT_FALSE(plat::KeyDown(KeyZ)) << "a key already read goes up at once";
+}
+
 TEST_F(DesktopLoop, ATapInsideOneFrameIsSeenOnceInTheFrontEnd) {
     ASSERT_EQ(CurrentTab, 0);
     vm.input.KeyDown(Now() + 1, Key3);  // down and up before any frame reads it

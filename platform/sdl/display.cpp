@@ -28,6 +28,7 @@ static const std::vector<DisplayMode>* FakeModes = nullptr;
 static uint64_t Presents = 0;
 static uint64_t DrawCallCount = 0;
 static bool SoftwareRenderer = false;  // SDL's software rasteriser is drawing
+static SDL_Surface* WindowIcon = nullptr;  // the desktop's picture of the window
 void FlushDraws();
 
 void CountDrawCall() { ++DrawCallCount; }
@@ -226,6 +227,7 @@ bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
     }
     if (!w) return false;
     SDL_SetWindowMinimumSize(w, 320, 240);
+    if (WindowIcon) SDL_SetWindowIcon(w, WindowIcon);
     SDL_Renderer* r = MakeRenderer(w, renderer);
     if (!r) {
         SDL_DestroyWindow(w);
@@ -616,6 +618,15 @@ bool MakeTexture(Image& im) {
     return true;
 }
 }  // namespace
+
+bool SetWindowIcon(const std::string& pngPath) {
+    SDL_Surface* icon = LoadPngSurface(pngPath);
+    if (!icon) return false;
+    if (WindowIcon) SDL_FreeSurface(WindowIcon);
+    WindowIcon = icon;
+    if (Display.window) SDL_SetWindowIcon(Display.window, WindowIcon);
+    return true;
+}
 
 void FreeRendererTextures() {
     FlushDraws();

@@ -215,6 +215,7 @@ static void PollWindowEvents() {
 void SetInputSource(InputSource* source) { Source = source; }
 
 void PollInput() {
+    State.LetGoRead();
     if (Source) {
         // Scripted frames still drain the window's queue so it stays
         // responsive (and follow its size and its pads).
