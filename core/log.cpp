@@ -9,7 +9,7 @@ std::string DebugLogPath;
 void OpenDebugLog() {
     CloseDebugLog();
     DebugLog = plat::OpenWriteFile("Debug.txt");
-    DebugLogPath = DebugLog ? plat::CurrentDir() + "Debug.txt" : "";
+    DebugLogPath = DebugLog ? plat::WritePath(plat::CurrentDir() + "Debug.txt") : "";
 }
 
 void LogLine(const std::string& text) {

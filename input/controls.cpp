@@ -6,13 +6,20 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "core/fields.h"
+#include "core/log.h"
 #include "core/settings.h"
 #include "platform/platform.h"
+#include "present/messages.h"
 
 int JoyCount = 0;
 int JoyPresent[5];
+int JoyAttached[5];
+int JoyPort[5];
+std::string JoyIdentity[5];
+uint64_t JoySurveyChanges = 0;
 int JoyButtons[5];
 float JoyCentre[5][6];
 int HatUsable[5];
@@ -29,8 +36,8 @@ const HatInput HatInputs[4] = {{20, 0.f}, {25, 0.25f}, {28, 0.5f}, {23, 0.75f}};
 
 // Joystick input k of port j (1..4) is held now.
 bool JoyInputActive(int j, int k) {
-    if (j < 1 || j > JoyCount || j > 4 || !JoyPresent[j]) return false;
-    const int port = j - 1;
+    if (j < 1 || j > JoyCount || j > 4 || !JoyPresent[j] || !JoyAttached[j]) return false;
+    const int port = JoyPort[j];
     if (k >= 0 && k <= 11) {
         const float c = JoyCentre[j][AxisOfPair[k / 2]];
         const float a = plat::JoyAxis(port, AxisOfPair[k / 2]);
@@ -142,25 +149,85 @@ bool GenericModifier(int key) { return key >= 16 && key <= 18; }
 
 void ResetControlState() {
     JoyCount = 0;
+    JoySurveyChanges = 0;
     for (int j = 0; j < 5; ++j) {
-        JoyPresent[j] = JoyButtons[j] = HatUsable[j] = 0;
+        JoyPresent[j] = JoyButtons[j] = HatUsable[j] = JoyAttached[j] = 0;
+        JoyPort[j] = -1;
         JoyNames[j].clear();
+        JoyIdentity[j].clear();
         std::fill(std::begin(JoyCentre[j]), std::end(JoyCentre[j]), 0.f);
     }
 }
 
+// The pad in a port takes number j: its buttons, rest position and hat.
+static void TakePad(int j, int port) {
+    const int n = std::min(std::max(plat::JoyButtonCount(port), 0), 31);
+    JoyPort[j] = port;
+    JoyIdentity[j] = plat::JoyIdentity(port);
+    if (JoyIdentity[j].empty()) JoyIdentity[j] = "#" + plat::JoyName(port);
+    JoyAttached[j] = 1;
+    JoyPresent[j] = 1;
+    JoyButtons[j] = int((uint32_t(1) << n) - 1u);
+    JoyNames[j] = plat::JoyName(port);
+    for (int a = 0; a < 6; ++a) JoyCentre[j][a] = plat::JoyAxis(port, a);
+    HatUsable[j] = plat::JoyHat(port) == -1.f ? 1 : 0;
+}
+
+static std::string PortIdentity(int port) {
+    const std::string id = plat::JoyIdentity(port);
+    return id.empty() ? "#" + plat::JoyName(port) : id;
+}
+
+// Matches the platform's pads to the numbers 1..4 (see RefreshJoysticks).
+static void Resurvey(bool quiet) {
+    JoySurveyChanges = plat::JoyChanges();
+    const int ports = std::max(plat::JoyCount(), 0);
+    std::vector<bool> claimed(size_t(ports), false);
+    // Pads still in their port keep their number and all it holds.
+    for (int j = 1; j <= 4; ++j) {
+        if (!JoyAttached[j]) continue;
+        const int port = JoyPort[j];
+        if (port >= 0 && port < ports && !claimed[size_t(port)] && plat::JoyAttached(port) &&
+            PortIdentity(port) == JoyIdentity[j]) {
+            claimed[size_t(port)] = true;
+            continue;
+        }
+        JoyAttached[j] = 0;
+        JoyPresent[j] = 0;
+        JoyPort[j] = -1;
+        LogLine("Joystick " + Str(j) + " unplugged");
+        if (!quiet) AddMessage("Joystick " + Str(j) + " unplugged", 1);
+    }
+    // A pad that comes back gets its old number; a new one the lowest
+    // number never used, else the lowest one whose pad is away.
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int port = 0; port < ports; ++port) {
+            if (claimed[size_t(port)] || !plat::JoyAttached(port)) continue;
+            const std::string id = PortIdentity(port);
+            for (int j = 1; j <= 4; ++j) {
+                if (JoyAttached[j]) continue;
+                const bool fits = pass == 0 ? JoyIdentity[j] == id : pass == 1 ? JoyIdentity[j].empty() : true;
+                if (!fits) continue;
+                TakePad(j, port);
+                claimed[size_t(port)] = true;
+                LogLine("Joystick " + Str(j) + " : " + JoyNames[j]);
+                if (!quiet) AddMessage("Joystick " + Str(j) + " : " + JoyNames[j], 1);
+                break;
+            }
+        }
+    }
+    JoyCount = 0;
+    for (int j = 1; j <= 4; ++j)
+        if (JoyAttached[j]) JoyCount = j;
+}
+
 void SurveyJoysticks() {
     ResetControlState();
-    JoyCount = std::min(std::max(plat::JoyCount(), 0), 4);
-    for (int j = 1; j <= JoyCount; ++j) {
-        const int port = j - 1;
-        const int n = std::min(std::max(plat::JoyButtonCount(port), 0), 31);
-        JoyButtons[j] = int((uint32_t(1) << n) - 1u);
-        JoyNames[j] = plat::JoyName(port);
-        for (int a = 0; a < 6; ++a) JoyCentre[j][a] = plat::JoyAxis(port, a);
-        JoyPresent[j] = 1;
-        HatUsable[j] = plat::JoyHat(port) == -1.f ? 1 : 0;
-    }
+    Resurvey(true);
+}
+
+void RefreshJoysticks() {
+    if (plat::JoyChanges() != JoySurveyChanges) Resurvey(false);
 }
 
 int BindingActive(int v) {
@@ -189,19 +256,19 @@ int ScanInput() {
         if (plat::KeyDown(key) || (key <= 3 && plat::MouseDown(key))) return key;
     }
     for (int j = 1; j <= JoyCount && j <= 4; ++j) {
-        if (!JoyPresent[j]) continue;
+        if (!JoyPresent[j] || !JoyAttached[j]) continue;
         const int base = 50 * j + 250;
         for (int k = 0; k <= 11; ++k)
             if (JoyInputActive(j, k)) return base + k;
         if (HatUsable[j]) {
-            const float h = plat::JoyHat(j - 1);
+            const float h = plat::JoyHat(JoyPort[j]);
             for (const HatInput& in : HatInputs)
                 if (h == in.exact) return base + in.k;
         }
         // Buttons from 19 on have no binding value, so the walk stops there.
         const int last = std::min(JoyButtons[j], 19);
         for (int b = 0; b < last; ++b)
-            if (plat::JoyButton(j - 1, b)) return base + 30 + b;
+            if (plat::JoyButton(JoyPort[j], b)) return base + 30 + b;
     }
     return 0;
 }

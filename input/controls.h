@@ -3,15 +3,22 @@
 // A binding value names a key (10..254, Windows virtual-key codes), a
 // joystick axis direction, hat direction or button (300..499), or nothing.
 // The joystick survey taken at start-up gives each joystick's buttons, the
-// rest position of its axes and whether its hat can be trusted.
+// rest position of its axes and whether its hat can be trusted; it is taken
+// again for the pads plugged in or out while the program runs. A pad keeps
+// its number (1..4) while it is away, and gets it back when it returns.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/settings.h"  // Bindings and the control slots (ControlUp, ControlButton1 ...)
 
-extern int JoyCount;            // joysticks surveyed at start-up (at most 4)
+extern int JoyCount;            // highest joystick number holding a pad now (at most 4)
 extern int JoyPresent[5];       // ports 1..4: 1 = in use (the settings panel may switch it off)
+extern int JoyAttached[5];      // ports 1..4: 1 = a pad holds the number now
+extern int JoyPort[5];          // ports 1..4: the platform's port of its pad (-1 none)
+extern std::string JoyIdentity[5];  // ports 1..4: the pad the number belongs to ("" never used)
+extern uint64_t JoySurveyChanges;   // the platform's plug count at the last survey
 extern int JoyButtons[5];       // ports 1..4: button bit mask (n buttons give 2^n - 1)
 extern float JoyCentre[5][6];   // ports 1..4: rest reading of X, Y, Z, R, U, V
 extern int HatUsable[5];        // ports 1..4: 1 when the hat read centred at the survey
@@ -23,8 +30,12 @@ void ResetControlState();
 // Dead zone of an axis around its surveyed centre.
 constexpr float AxisDeadZone = 0.3f;
 
-// Surveys the attached joysticks (start-up); ports beyond them are cleared.
+// Surveys the attached joysticks afresh (start-up): numbers from 1 in port order.
 void SurveyJoysticks();
+// Surveys again when a pad was plugged in or out since the last survey:
+// pads that stayed keep everything, a returning pad gets its old number,
+// a new one the lowest free number. Run every frame.
+void RefreshJoysticks();
 // 1 when control (0..19) of player (1..4) is active now, else 0.
 int ControlValue(int control, int player);
 // 1 when binding value v is active now, else 0.

@@ -18,7 +18,7 @@
 enum VirtualKey : int {
     KeyBackspace = 8,
     KeyTab = 9,
-    KeyEnter = 13,
+    KeyEnter = 13,       // also the number pad's Enter
     KeyShift = 16,       // either Shift (held alongside KeyLeftShift / KeyRightShift)
     KeyControl = 17,     // either Control
     KeyAlt = 18,         // either Alt
@@ -103,21 +103,45 @@ void SetFakeModes(const std::vector<DisplayMode>* modes);
 // Renderer choices: 0 "OpenGL", 1 "DirectX 9", 2 "DirectX 7" as stored in
 // the settings; behind them SDL's opengl, opengles2 and software drivers,
 // falling back to whatever SDL offers.
-// Opens a window (depth 0) or a full screen display (depth > 0).
+// Bits per pixel of the desktop's own mode (what full screen runs at).
+int DesktopDepth();
+// Opens a resizable window of width x height (depth 0), or full screen
+// (depth > 0): a borderless window over the whole desktop at the desktop's
+// own mode; the monitor's mode is never changed. Either way the picture is
+// scaled to the window's drawing area with its aspect ratio kept.
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer);
 // Tests make OpenDisplay fail for the requests refuse answers true for
 // (an empty function restores the machine's own answer).
 void SetDisplayRefusal(std::function<bool(int width, int height, int depth, int renderer)> refuse);
+// Switches the open display between window and full screen in place.
+void SetFullscreen(bool on);
+bool Fullscreen();
+// Sets the window's size in points, as dragging its edge would.
+void ResizeWindow(int width, int height);
 void CloseDisplay();
 bool DisplayOpen();
 // Name of the SDL render driver actually in use ("" when closed).
 std::string RendererName();
 void SetCaption(const std::string& text);
+// The picture the desktop shows for the window (a PNG; kept for every
+// display opened later). False when it cannot be read.
+bool SetWindowIcon(const std::string& pngPath);
 // All drawing and pointer coordinates are in this virtual resolution.
 void SetVirtualResolution(int w, int h);
-// Real pixel size of the window's drawing area.
+// Real pixel size of the picture (the virtual screen drawn at the window's
+// scale; the window's drawing area less any black bars round it).
 int OutputWidth();
 int OutputHeight();
+// Where a virtW x virtH picture sits in an areaW x areaH drawing area: as
+// large as fits with its aspect ratio kept, centred. A fit that misses the
+// area by at most 1% in each direction fills it (no one-pixel bars).
+struct PictureRect { int x, y, w, h; };
+PictureRect FitPicture(int areaW, int areaH, int virtW, int virtH);
+// The virtual point under a window point (wx, wy), for a window of winW x
+// winH points whose drawing area is areaW x areaH pixels (HiDPI screens
+// have more pixels than points) showing a virtW x virtH picture.
+void WindowToVirtual(float wx, float wy, int winW, int winH, int areaW, int areaH, int virtW, int virtH,
+                     float& vx, float& vy);
 // Presents the back buffer (vsync: wait for the retrace).
 void Present(bool vsync);
 // Number of Present calls so far (scripted input counts frames by it).
@@ -192,18 +216,35 @@ int TextCacheBytesUsed();
 // Keys are Windows virtual-key codes 1..255. Mouse buttons 1 left,
 // 2 right, 3 middle.
 
+// A key or button pressed and released between two frames still counts as
+// held for one frame: its release waits until the program has read it (it
+// takes effect at the next poll after that) or two frames have been
+// presented unread. Enter pressed while Alt is held is not a key
+// press: it asks for full screen to be switched.
 struct InputState {
     bool keyHeld[256] = {};
     int keyHits[256] = {};
+    bool keyUnread[256] = {};   // held since the press and not yet read by a frame
+    int keyLetGo[256] = {};     // released while unread: frames presented since (0 = none)
     bool mouseHeld[4] = {};
     int mouseHits[4] = {};
+    bool mouseUnread[4] = {};
+    int mouseLetGo[4] = {};
     std::vector<int> typed;      // character codes, oldest first
     float pointerX = 0, pointerY = 0;  // virtual coordinates
     bool closeRequested = false;
-    void Press(int key) { if (key > 0 && key < 256) { if (!keyHeld[key]) ++keyHits[key]; keyHeld[key] = true; } }
-    void Release(int key) { if (key > 0 && key < 256) keyHeld[key] = false; }
-    void PressMouse(int b) { if (b > 0 && b < 4) { if (!mouseHeld[b]) ++mouseHits[b]; mouseHeld[b] = true; } }
-    void ReleaseMouse(int b) { if (b > 0 && b < 4) mouseHeld[b] = false; }
+    int fullscreenToggles = 0;   // Alt+Enter presses not yet served
+    bool focusLost = false;      // focus lost or window minimised since the last check
+    bool hidden = false;         // the window is minimised or hidden now
+    void Press(int key);
+    void Release(int key);
+    void PressMouse(int b);
+    void ReleaseMouse(int b);
+    // Before new events are read: taps the program has read are let go.
+    void LetGoRead();
+    // A frame was presented: taps that were read, or are two frames old
+    // unread, are let go.
+    void EndFrame();
 };
 // An input source feeds the state; the SDL one reads window events.
 struct InputSource {
@@ -229,6 +270,12 @@ void MovePointer(float x, float y);
 void ShowPointer(bool show);
 // True when the window was asked to close since the last call.
 bool CloseRequested();
+// Alt+Enter presses since the last call.
+int FullscreenToggles();
+// True when the window lost the focus or was minimised since the last call.
+bool FocusLost();
+// True while the window is minimised or hidden (nothing drawn is seen).
+bool WindowHidden();
 // Forgets all held keys, hits and typed characters.
 void FlushInput();
 // Windows virtual-key code of a keyboard scancode (a USB HID usage, as SDL
@@ -238,10 +285,19 @@ int VirtualKeyOfScancode(int scancode);
 // ---------------------------------------------------------------- joysticks
 
 // Axes: 0 X, 1 Y, 2 Z, 3 R, 4 U, 5 V as reals -1..1. Hat: -1 centred, or
-// the direction as a fraction of a clockwise turn from up. Ports from 0.
+// the direction as a fraction of a clockwise turn from up. Ports from 0;
+// a port keeps its pad while it is plugged in (an unplugged pad leaves its
+// port empty until another pad takes it), so Count is the number of ports.
 struct JoystickSource {
     virtual ~JoystickSource() = default;
     virtual int Count() = 0;
+    // True when a pad sits in the port now.
+    virtual bool Attached(int port) = 0;
+    // What tells one pad from another across unplugging (its product and
+    // serial; the same for two pads of one kind).
+    virtual std::string Identity(int port) = 0;
+    // Grows by one whenever a pad is plugged in or out.
+    virtual uint64_t Changes() = 0;
     virtual std::string Name(int port) = 0;
     virtual int ButtonCount(int port) = 0;
     virtual bool Button(int port, int button) = 0;
@@ -251,6 +307,9 @@ struct JoystickSource {
 // Installs a joystick source (nullptr restores the machine's joysticks).
 void SetJoystickSource(JoystickSource* source);
 int JoyCount();
+bool JoyAttached(int port);
+std::string JoyIdentity(int port);
+uint64_t JoyChanges();
 std::string JoyName(int port);
 int JoyButtonCount(int port);
 bool JoyButton(int port, int button);
@@ -305,6 +364,25 @@ bool DeleteFile(const std::string& path);
 bool ReadFile(const std::string& path, std::string& bytes);
 // Replaces a file atomically (temporary file, then rename).
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+// True when a file can be made in the folder (tried, not guessed).
+bool FolderWritable(const std::string& path);
+// Makes a folder and the folders above it. True when it exists afterwards.
+bool MakeFolders(const std::string& path);
+// The value of an environment variable ("" when unset).
+std::string EnvVar(const char* name);
+// The home folder of the user running the program by the user database.
+std::string AccountHome();
+// The folder for a program's own data by the XDG rules: XDG_DATA_HOME when
+// it is an absolute path, else HOME's .local/share, else the account's
+// home's; "" when there is none. Ends in '/'.
+std::string UserDataFolder(const std::string& xdgDataHome, const std::string& home,
+                           const std::string& accountHome, const std::string& program);
+// Files written under readRoot go under writeRoot instead, laid out the
+// same; reads look there first and then under readRoot. Both are absolute
+// folders ending in '/'; "" turns the redirection off.
+void RedirectWrites(const std::string& readRoot, const std::string& writeRoot);
+// Where a file of this path is written (the path itself without a redirection).
+std::string WritePath(const std::string& path);
 // Buffered output files (the debug log).
 int OpenWriteFile(const std::string& path);
 void WriteToFile(int file, const std::string& bytes);

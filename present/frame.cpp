@@ -4,12 +4,15 @@
 // figures, F11 and Escape on shown frames, the settings panel, F12 and the
 // debug overlay, the pointer icon, pointer sampling, pacing to ~60 fps, the
 // music tick, messages, presenting, the frame-rate average and the quit keys.
+// Alt+Enter switches full screen; losing the focus in a game pauses it as
+// Escape would; while the window is minimised or hidden nothing is drawn.
 #include "present/frame.h"
 
 #include "core/assets.h"
 #include "core/display.h"
 #include "core/fields.h"
 #include "core/program.h"
+#include "core/settings.h"
 #include "platform/platform.h"
 #include "present/draw.h"
 #include "present/messages.h"
@@ -63,6 +66,23 @@ static void SampleMemory() {
     MemoryUsed = now;
 }
 
+void ToggleFullscreen() {
+    Settings[Fullscreen] = Settings[Fullscreen] == 1 ? 0 : 1;
+    plat::SetFullscreen(Settings[Fullscreen] == 1);
+    if (PresenterHooks.writeSetup && !PresenterHooks.writeSetup()) AddMessage("Couldn't save Setup.ini", 1);
+}
+
+// Nothing drawn is seen while the window is minimised or hidden: sleep
+// (still answering the close box) until it is back.
+static void SleepWhileHidden() {
+    if (!plat::WindowHidden()) return;
+    while (plat::WindowHidden()) {
+        plat::Sleep(50);
+        if (plat::CloseRequested()) QuitProgram();
+    }
+    LastPresentTime = plat::Millis();
+}
+
 static std::string CountLine(const char* label, int slot) {
     return std::string(label) + Str(DrawCount[slot]) + "/" + Str(DrawLimit[slot]);
 }
@@ -93,14 +113,21 @@ int PresentFrame(int, int, int showPointer) {
 
     if (FrameParity == 1) SampleMemory();
 
+    // Alt+Enter; taken but not acted on while the display is being rebuilt.
+    if (plat::FullscreenToggles() % 2 == 1 && DisplayRebuilding == 0 && !quiet) ToggleFullscreen();
+    if (PresenterHooks.joysticks) PresenterHooks.joysticks();
+
+    // A game whose window lost the focus pauses, so no time runs out unseen.
+    bool pause = plat::FocusLost();
     if (ShownFrame()) {
         if (plat::KeyHit(KeyF11) && !quiet && PresenterHooks.screenshot) PresenterHooks.screenshot();
-        // Not while "Apply" rebuilds the display: its frames run inside this one.
-        if (plat::KeyDown(KeyEscape) && InGame == 1 && DisplayRebuilding == 0 && !quiet && PresenterHooks.pauseMenu) {
-            InGame = 2;
-            pauseResult = PresenterHooks.pauseMenu();
-            InGame = 1;
-        }
+        if (plat::KeyDown(KeyEscape) && !quiet) pause = true;
+    }
+    // Not while "Apply" rebuilds the display: its frames run inside this one.
+    if (pause && InGame == 1 && DisplayRebuilding == 0 && PresenterHooks.pauseMenu) {
+        InGame = 2;
+        pauseResult = PresenterHooks.pauseMenu();
+        InGame = 1;
     }
 
     if (PresenterHooks.settingsPanel && DisplayRebuilding == 0) PresenterHooks.settingsPanel();
@@ -119,6 +146,7 @@ int PresentFrame(int, int, int showPointer) {
     ClickLeft = plat::MouseHit(1) > 0 ? 1 : 0;
     ClickRight = plat::MouseHit(2) > 0 ? 1 : 0;
 
+    SleepWhileHidden();
     do {
         plat::Sleep(1);
     } while (!PacingDone(plat::Millis(), LastPresentTime));

@@ -19,6 +19,7 @@ struct FrameHooks {
     bool (*writeSetup)() = nullptr;     // Tab: saves Setup.ini; false when that failed
     void (*applyGraphics)() = nullptr;  // the panel's "Apply": rebuilds the display and reloads the assets
     void (*farewell)() = nullptr;       // Alt+F4 or the close box: ends the program
+    void (*joysticks)() = nullptr;      // every frame: follows pads plugged in or out
 };
 extern FrameHooks PresenterHooks;
 
@@ -44,3 +45,5 @@ void ResetFrameState();
 int NextFps(int fps, int frameTime);
 // True once the pacing wait may end: 1000/60 - 2 ms after the last presentation.
 bool PacingDone(uint32_t now, uint32_t lastPresent);
+// Switches between window and full screen and saves the choice (Alt+Enter).
+void ToggleFullscreen();

@@ -72,12 +72,9 @@ void ApplyGraphics() {
     else if (Settings[GfxEngine] == 2) LogLine("\tUsing DirectX 7 Driver");
     else LogLine("\tUsing OpenGL Driver");
 
-    int depth = 0;
-    if (Settings[Fullscreen] == 1) {
-        for (int d : {32, 24, 16})
-            if (plat::ModeExists(ScreenWidth, ScreenHeight, d)) { depth = d; break; }
-        if (depth == 0) AddMessage("Can't set to fullscreen in this resolution.", 1);
-    }
+    // Full screen is a window over the whole desktop at its own mode, the
+    // picture scaled to fit: possible at any size, at the desktop's depth.
+    int depth = Settings[Fullscreen] == 1 ? plat::DesktopDepth() : 0;
     LogLine("\tResolution : " + Str(ScreenWidth) + "x" + Str(ScreenHeight) + "," + Str(depth));
 
     plat::WriteFileAtomic("crash.dat", "");

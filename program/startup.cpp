@@ -21,6 +21,10 @@
 #include "program/state.h"
 #include "scores/scramble.h"
 
+#ifndef MRD_INSTALLED_FILES
+#define MRD_INSTALLED_FILES "../share/mrdangleton/Files/"
+#endif
+
 static bool StartUpEntered = false;  // a second entry of the program returns at once
 
 int PreferredAudioDriver(const std::vector<std::string>& names) {
@@ -53,6 +57,29 @@ void ChooseAudioDriver() {
     LogLine("");
 }
 
+std::string ChooseWriteFolder(bool filesWritable, const std::string& xdgDataHome, const std::string& home,
+                              const std::string& accountHome) {
+    if (filesWritable) return "";
+    return plat::UserDataFolder(xdgDataHome, home, accountHome, "mrdangleton");
+}
+
+// Files/ (and the game's folder in it) as the place for the files the
+// program writes, or the user's data folder when they are read-only.
+static std::string SetUpWriteFolder(const std::string& filesDir) {
+    const bool writable = plat::FolderWritable(filesDir) && plat::FolderWritable(filesDir + GameFolder);
+    std::string folder = ChooseWriteFolder(writable, plat::EnvVar("XDG_DATA_HOME"), plat::EnvVar("HOME"),
+                                           writable ? "" : plat::AccountHome());
+    if (!folder.empty() && !plat::MakeFolders(folder + GameFolder)) {
+        std::fprintf(stderr, "mrdangleton: cannot make the data folder %s\n", folder.c_str());
+        folder.clear();
+    }
+    if (!writable && folder.empty())
+        std::fprintf(stderr, "mrdangleton: %s is read-only and there is no data folder: nothing will be saved\n",
+                     filesDir.c_str());
+    plat::RedirectWrites(folder.empty() ? "" : filesDir, folder);
+    return folder;
+}
+
 static void HoldLoadingFrame(uint32_t since) {
     while (plat::Millis() - since < 2500u) {
         const uint32_t left = 2500u - (plat::Millis() - since);
@@ -60,9 +87,17 @@ static void HoldLoadingFrame(uint32_t since) {
     }
 }
 
+// Files/ beside the program, else where an install puts it.
+static std::string FilesFolder() {
+    const std::string beside = plat::ExeDir() + "Files/";
+    if (plat::FolderExists(beside)) return beside;
+    const std::string installed = plat::ExeDir() + MRD_INSTALLED_FILES;
+    return plat::FolderExists(installed) ? installed : beside;
+}
+
 bool StartUp() {
     // 1. The platform runtime (and the data folder it needs).
-    const std::string filesDir = plat::ExeDir() + "Files/";
+    const std::string filesDir = FilesFolder();
     if (!plat::FolderExists(filesDir)) {
         std::fprintf(stderr, "mrdangleton: the data folder %s is missing; it must sit beside the program\n",
                      filesDir.c_str());
@@ -76,14 +111,17 @@ bool StartUp() {
     ResetProgramState();
     InstallProgramHooks();
     plat::SetCaption(WindowTitle);
+    plat::SetWindowIcon(filesDir + GameFolder + "icon64.png");
     FillAboutText();  // 5.
     plat::ShowPointer(false);
     LastPresentTime = plat::Millis();
     SurveyJoysticks();
     BuildDefaultKey();  // 13.
 
-    // 14. Into Files/, the debug log and its header.
+    // 14. Into Files/, the debug log and its header (written to the user's
+    // data folder when Files/ is read-only, as every file the program writes).
     plat::ChangeDir(filesDir);
+    const std::string writeFolder = SetUpWriteFolder(filesDir);
     OpenDebugLog();
     const std::string dashes(28, '-');
     LogLine("Vossberk's Plinthwork Engine");
@@ -94,6 +132,7 @@ bool StartUp() {
     LogLine(dashes);
     LogLine("");
     LogLine("Loading");
+    if (!writeFolder.empty()) LogLine("\tFiles/ is read-only: writing to " + writeFolder);
 
     // 15.-17. Audio drivers and Setup.ini.
     AudioDriverNames = plat::AudioDrivers();

@@ -20,3 +20,7 @@ bool StartUp();
 // The whole program: start-up, front end, farewell. Returns the exit status
 // only when start-up failed.
 int ProgramMain();
+// The folder the program's files are written to: "" (Files/ itself) when it
+// is writable, else the user's data folder by the XDG rules ("" when none).
+std::string ChooseWriteFolder(bool filesWritable, const std::string& xdgDataHome, const std::string& home,
+                              const std::string& accountHome);

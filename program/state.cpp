@@ -80,5 +80,6 @@ void InstallProgramHooks() {
     PresenterHooks.writeSetup = WriteSetup;
     PresenterHooks.applyGraphics = ApplyGraphics;
     PresenterHooks.farewell = Farewell;
+    PresenterHooks.joysticks = RefreshJoysticks;
     RunGame = PlayGame;
 }

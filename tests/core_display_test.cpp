@@ -92,7 +92,9 @@ TEST(ApplyGraphics, MarkerLeavesDirectX7Alone) {
     EXPECT_NE(LogText(dir).find("\tUsing DirectX 7 Driver\r\n"), std::string::npos);
 }
 
-TEST(ApplyGraphics, FullscreenImpossibleOpensAWindowAndSaysSo) {
+TEST(ApplyGraphics, FullscreenNeedsNoModeOfItsOwn) {
+    // Full screen keeps the desktop's mode: a size offered at no usable
+    // depth opens full screen all the same, logged at the desktop's depth.
     TempProgramDir dir;
     VirtualMachine vm;
     const Modes modes = {{1024, 768, 15, 60}, {800, 600, 8, 60}};
@@ -100,13 +102,13 @@ TEST(ApplyGraphics, FullscreenImpossibleOpensAWindowAndSaysSo) {
     dir.Write("Setup.ini", "Fullscreen = True\r\nWidth=1024\r\nHeight=768\r\n");
     ASSERT_TRUE(StartUp());
     plat::SetFakeModes(nullptr);
-    EXPECT_EQ(Settings[Fullscreen], 1) << "the next build tries full screen again";
-    ASSERT_FALSE(MessageList.empty());
-    EXPECT_EQ(MessageList.front()->txt, "Can't set to fullscreen in this resolution.");
+    EXPECT_EQ(Settings[Fullscreen], 1);
+    EXPECT_TRUE(plat::Fullscreen());
+    EXPECT_TRUE(MessageList.empty());
     const std::string log = LogText(dir);
     EXPECT_NE(log.find("\tSetting to Fullscreen\r\n"), std::string::npos);
-    EXPECT_NE(log.find("\tResolution : 1024x768,0\r\n"), std::string::npos);
-    EXPECT_EQ(plat::OutputWidth(), 1024);
+    EXPECT_NE(log.find("\tResolution : 1024x768," + std::to_string(plat::DesktopDepth()) + "\r\n"),
+              std::string::npos);
 }
 
 TEST(ApplyGraphics, WidescreenModeLogsAndSetsVirtualSize) {
@@ -122,5 +124,6 @@ TEST(ApplyGraphics, WidescreenModeLogsAndSetsVirtualSize) {
     EXPECT_EQ(Settings[Widescreen], 1);
     EXPECT_EQ(Settings[ModeIndex], 2);
     const std::string log = LogText(dir);
-    EXPECT_NE(log.find("\tResolution : 1366x768,32\r\n\tWidescreen mode!\r\n"), std::string::npos);
+    const std::string depth = std::to_string(plat::DesktopDepth());
+    EXPECT_NE(log.find("\tResolution : 1366x768," + depth + "\r\n\tWidescreen mode!\r\n"), std::string::npos);
 }

@@ -416,9 +416,11 @@ TEST_F(SettingsPanelTest, ADisplayThatWillNotOpenFallsBackToTheLastThatDid) {
     EXPECT_EQ(Settings[Fullscreen], 0);
     EXPECT_EQ(Settings[ModeIndex], 1);
     ASSERT_FALSE(MessageList.empty());
-    EXPECT_EQ(MessageList.back()->txt, "Couldn't open 1280x960,32 - back to 800x600.");
+    // Full screen opens at the desktop's own depth.
+    const std::string wanted = "1280x960," + std::to_string(plat::DesktopDepth());
+    EXPECT_EQ(MessageList.back()->txt, "Couldn't open " + wanted + " - back to 800x600.");
     const std::vector<std::string> log = LogLines(dir);
-    EXPECT_NE(std::find(log.begin(), log.end(), "\tCould not open 1280x960,32"), log.end());
+    EXPECT_NE(std::find(log.begin(), log.end(), "\tCould not open " + wanted), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "\tBack to 800x600,0"), log.end());
 }
 

@@ -170,7 +170,8 @@ std::string Background_() {
 }
 std::string Controls_() {
     Out o;
-    o << JoyCount << JoyPresent << JoyButtons << HatUsable << JoyNames;
+    o << JoyCount << JoyPresent << JoyButtons << HatUsable << JoyNames << JoyAttached << JoyPort << JoyIdentity
+      << JoySurveyChanges;
     for (const auto& c : JoyCentre) o << c;
     return o.str();
 }
@@ -283,7 +284,9 @@ const std::vector<StateRow>& ProgramStateTable() {
          Frame_},
         {"present/messages.h", {"MessageList", "FloaterList", "ScrollX", "ScrollY"}, Messages_},
         {"present/background.h", {"BackgroundColour", "BackgroundTarget"}, Background_},
-        {"input/controls.h", {"JoyCount", "JoyPresent", "JoyButtons", "JoyCentre", "HatUsable", "JoyNames"},
+        {"input/controls.h",
+         {"JoyCount", "JoyPresent", "JoyButtons", "JoyCentre", "HatUsable", "JoyNames", "JoyAttached", "JoyPort",
+          "JoyIdentity", "JoySurveyChanges"},
          Controls_},
         {"audio/sfx.h", {"SfxRingPosition"}, Sfx_},
         {"audio/music.h",

@@ -141,6 +141,8 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     DefaultScrambleKey += "x";
     JoyCount = 1;
     JoyNames[1] = "pad";
+    JoyPort[2] = 3;
+    JoyIdentity[2] = "gone";
     SlideStep = 5;
     FieldFocus = 1;
     ThttpReplyCap = 5;

@@ -717,6 +717,32 @@ Canvas MakeSiteLogo(const std::string& commonDir) {
     return c;
 }
 
+void DrawHero(Canvas& c, Vec2 centre, float half) {
+    c.Fill([=](Vec2 p) { return SdBox(p, centre, {half, half}); }, Solid(Hex(0x000000)));
+    c.Fill([=](Vec2 p) { return SdBox(p, centre, {half * 0.75f, half * 0.75f}); }, Solid(Hex(0xFF0000)));
+}
+
+Canvas MakeProgramIcon(int size) {
+    const float k = size / 256.0f;  // drawn on a 256-pixel design
+    Canvas c(size, size);
+    // A rounded tile in the front end's blue, lighter at the top.
+    c.Fill([=](Vec2 p) { return SdBox(p, {128 * k, 128 * k}, {120 * k, 120 * k}, 36 * k); },
+           Linear({0, 8 * k}, Hex(0x4A5BFF), {0, 248 * k}, Hex(0x1B0F8C)));
+    // An anchor block at the top, the rope from it, the hero at its end.
+    Canvas art(size, size);
+    const Vec2 anchor{92 * k, 56 * k}, hero{154 * k, 170 * k};
+    const float half = 40 * k;
+    art.Fill([=](Vec2 p) { return SdBox(p, anchor, {20 * k, 20 * k}, 3 * k); },
+             Linear({0, 36 * k}, Hex(0xE2E6EE), {0, 76 * k}, Hex(0x9AA0AE)));
+    art.Fill([=](Vec2 p) { return SdSegment(p, anchor, {hero.x, hero.y - half}, std::max(1.0f, 4 * k)); },
+             Solid(Hex(0x000000)));
+    DrawHero(art, hero, half);
+    auto px = [k](float v) { return std::max(1, int(std::lround(v * k))); };
+    c.Shadow(art, px(4), px(5), px(3), Hex(0x000000, 0.45f));
+    c.Blit(art, 0, 0);
+    return c;
+}
+
 Canvas MakeTitleLogo(const std::string& commonDir) {
     const int w = 700, h = 220;
     Canvas c(w, h);
@@ -746,38 +772,13 @@ Canvas MakeTitleLogo(const std::string& commonDir) {
         for (size_t i = 1; i < pts.size(); i++) d = std::min(d, SdSegment(p, pts[i - 1], pts[i], 0));
         return d;
     };
-    rope.Fill([=](Vec2 p) { return ropeDist(p) - 5.0f; }, Solid(Hex(0x2A1533)));
-    rope.Fill([=](Vec2 p) { return ropeDist(p) - 3.2f; }, Solid(Hex(0xE8BC72)));
-    // Twist marks along the rope.
-    for (int i = 1; i < 40; i += 2) {
-        Vec2 a = pts[i], b = pts[i + 1];
-        Vec2 dir = b - a;
-        float len = std::max(1e-3f, Length(dir));
-        Vec2 n{-dir.y / len, dir.x / len};
-        Vec2 m = (a + b) * 0.5f;
-        rope.Fill([=](Vec2 p) { return SdSegment(p, m - n * 2.8f + dir * 0.3f, m + n * 2.8f - dir * 0.3f, 0.8f); },
-                  Solid(Hex(0x9A6A30)));
-    }
-    // Mr Dangleton: a square fellow with a grin, hanging on.
-    const float k = 1.3f;  // size of the hero relative to his 40-pixel design
-    Vec2 hero{to.x, to.y + 18 * k};
-    rope.Fill([=](Vec2 p) { return SdBox(p, hero, {21 * k, 21 * k}, 5 * k); }, Solid(Hex(0x2A1533)));
-    rope.Fill([=](Vec2 p) { return SdBox(p, hero, {17.5f * k, 17.5f * k}, 3.5f * k); },
-              Linear({hero.x, hero.y - 18 * k}, Hex(0x7CF08A), {hero.x, hero.y + 18 * k}, Hex(0x1FA85A)));
-    rope.Fill([=](Vec2 p) { return SdIntersect(SdBox(p, hero, {15 * k, 15 * k}, 3 * k), p.y - (hero.y - 6 * k)); },
-              Solid(Hex(0xFFFFFF, 0.3f)));
-    rope.Fill([=](Vec2 p) {
-        return SdUnion(SdCircle(p, {hero.x - 6.5f * k, hero.y - 3 * k}, 4.2f * k), SdCircle(p, {hero.x + 6.5f * k, hero.y - 3 * k}, 4.2f * k));
-    }, Solid(Hex(0xFFFFFF)));
-    rope.Fill([=](Vec2 p) {
-        return SdUnion(SdCircle(p, {hero.x - 5.4f * k, hero.y - 4.2f * k}, 2.1f * k),
-                       SdCircle(p, {hero.x + 7.6f * k, hero.y - 4.2f * k}, 2.1f * k));
-    }, Solid(Hex(0x1A1020)));
-    rope.Fill([=](Vec2 p) { return SdArc(p, {hero.x, hero.y + 3 * k}, 7.0f * k, 1.5f * k, 0.45f, kPi - 0.45f); },
-              Solid(Hex(0x1A1020)));
-    // Grapple claw where the rope meets the hero's head.
-    rope.Fill([=](Vec2 p) { return SdCircle(p, {to.x, to.y - 3}, 6.0f); }, Solid(Hex(0x2A1533)));
-    rope.Fill([=](Vec2 p) { return SdCircle(p, {to.x, to.y - 3}, 4.0f); }, Solid(Hex(0xC9D1DC)));
+    // The black rope the game fires, ending in the hero it carries.
+    rope.Fill([=](Vec2 p) { return ropeDist(p) - 2.6f; }, Solid(Hex(0x000000)));
+    // Mr Dangleton as the game draws him: a red square with a black edge
+    // (an eighth of his width on each side).
+    const float half = 26.0f;
+    Vec2 hero{to.x, to.y + half};
+    DrawHero(rope, hero, half);
     c.Shadow(rope, 4, 5, 3, Hex(0x000000, 0.4f));
     c.Blit(rope, 0, 0);
 

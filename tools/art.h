@@ -14,3 +14,7 @@ Canvas MakeOrb();                   // 200 x 200 glossy bubble
 Canvas MakeCollectionLogo(const std::string& commonDir, bool fifty);
 Canvas MakeSiteLogo(const std::string& commonDir);
 Canvas MakeTitleLogo(const std::string& commonDir);
+// The program's icon, size x size: the hero hanging from a block on a tile.
+Canvas MakeProgramIcon(int size);
+// The hero as the game draws him: a red square with a black edge.
+void DrawHero(Canvas& c, Vec2 centre, float half);

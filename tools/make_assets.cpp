@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
     Png(MakeCollectionLogo(common, true), common + "/logo50.png");
     Png(MakeSiteLogo(common), common + "/Halvex.png");
     Png(MakeTitleLogo(common), game + "/logo.png");
+    for (int size : {256, 64, 32}) Png(MakeProgramIcon(size), game + "/icon" + std::to_string(size) + ".png");
     Png(MakeBadges(), game + "/badges.png");
     Png(MakeOrb(), game + "/orb.png");
 

@@ -3,8 +3,12 @@
 //
 // The previous image must survive presentation (the game's trails rely on
 // it) and be readable: drawing goes straight to the window where a probe
-// shows its back buffer is kept across presents, else into a canvas texture
-// of the window's real size. Virtual coordinates are scaled here, per vertex.
+// shows its back buffer is kept across presents and the picture fills it,
+// else into a canvas texture of the picture's real size, copied into the
+// window with black bars where the aspect ratios differ. The window can be
+// resized and turned into a full-screen one at the desktop's own mode; the
+// picture is then redrawn at its new size (virtual coordinates are scaled
+// here, per vertex, so text and shapes stay sharp at any size).
 #include <png.h>
 
 #include <algorithm>
@@ -25,6 +29,7 @@ static const std::vector<DisplayMode>* FakeModes = nullptr;
 static uint64_t Presents = 0;
 static uint64_t DrawCallCount = 0;
 static bool SoftwareRenderer = false;  // SDL's software rasteriser is drawing
+static SDL_Surface* WindowIcon = nullptr;  // the desktop's picture of the window
 void FlushDraws();
 
 void CountDrawCall() { ++DrawCallCount; }
@@ -109,11 +114,115 @@ static std::function<bool(int, int, int, int)> Refusal;
 
 void SetDisplayRefusal(std::function<bool(int, int, int, int)> refuse) { Refusal = std::move(refuse); }
 
+PictureRect FitPicture(int areaW, int areaH, int virtW, int virtH) {
+    if (areaW <= 0 || areaH <= 0 || virtW <= 0 || virtH <= 0)
+        return {0, 0, std::max(areaW, 0), std::max(areaH, 0)};
+    int w = areaW, h = int(int64_t(areaW) * virtH / virtW);
+    if (h > areaH) {
+        h = areaH;
+        w = int(int64_t(areaH) * virtW / virtH);
+    }
+    if (areaW - w <= areaW / 100 && areaH - h <= areaH / 100) return {0, 0, areaW, areaH};
+    return {(areaW - w) / 2, (areaH - h) / 2, w, h};
+}
+
+void WindowToVirtual(float wx, float wy, int winW, int winH, int areaW, int areaH, int virtW, int virtH,
+                     float& vx, float& vy) {
+    const float px = winW > 0 ? wx * float(areaW) / float(winW) : wx;
+    const float py = winH > 0 ? wy * float(areaH) / float(winH) : wy;
+    const PictureRect r = FitPicture(areaW, areaH, virtW, virtH);
+    vx = r.w > 0 ? (px - float(r.x)) * float(virtW) / float(r.w) : 0.f;
+    vy = r.h > 0 ? (py - float(r.y)) * float(virtH) / float(r.h) : 0.f;
+}
+
+static bool KeepsImage = false;       // the probe found the window keeps its back buffer
+static bool ResizedSinceOpen = false; // the window changed size after it opened
+
+// Places the picture in the window's drawing area: straight into the window
+// when that is safe and the picture fills it, else into a canvas of the
+// picture's size that carries the previous picture over, scaled.
+static void FitCanvas() {
+    SDL_Renderer* r = Display.renderer;
+    if (!r) return;
+    const PictureRect pic = FitPicture(Display.winW, Display.winH, Display.virtW, Display.virtH);
+    FlushDraws();
+    Display.picX = pic.x;
+    Display.picY = pic.y;
+    const bool whole = pic.w == Display.winW && pic.h == Display.winH;
+    if (KeepsImage && !ResizedSinceOpen && whole) {
+        if (Display.canvas) {
+            SDL_SetRenderTarget(r, nullptr);
+            SDL_DestroyTexture(Display.canvas);
+            Display.canvas = nullptr;
+        }
+        Display.direct = true;
+    } else if (!Display.canvas || pic.w != Display.outW || pic.h != Display.outH) {
+        SDL_Texture* fresh = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, pic.w, pic.h);
+        if (fresh) {
+            SDL_SetRenderTarget(r, fresh);
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+            SDL_RenderClear(r);
+            if (Display.canvas) {
+                SDL_SetTextureBlendMode(Display.canvas, SDL_BLENDMODE_NONE);
+                SDL_SetTextureScaleMode(Display.canvas, SDL_ScaleModeLinear);
+                SDL_SetTextureColorMod(Display.canvas, 255, 255, 255);
+                SDL_SetTextureAlphaMod(Display.canvas, 255);
+                SDL_RenderCopy(r, Display.canvas, nullptr, nullptr);
+                SDL_DestroyTexture(Display.canvas);
+            }
+            Display.canvas = fresh;
+            Display.direct = false;
+        } else if (!Display.canvas) {
+            // No canvas to be had: stretch over the whole window instead.
+            Display.direct = true;
+            Display.picX = Display.picY = 0;
+            Display.outW = Display.winW;
+            Display.outH = Display.winH;
+            UpdateScale();
+            return;
+        } else {
+            Display.picX = (Display.winW - Display.outW) / 2;
+            Display.picY = (Display.winH - Display.outH) / 2;
+            return;
+        }
+    }
+    Display.outW = pic.w;
+    Display.outH = pic.h;
+    UpdateScale();
+}
+
+void DisplayResized() {
+    if (!Display.renderer) return;
+    // The renderer answers with the canvas's size while it draws into it.
+    FlushDraws();
+    SDL_Texture* target = SDL_GetRenderTarget(Display.renderer);
+    if (target) SDL_SetRenderTarget(Display.renderer, nullptr);
+    int w = 0, h = 0;
+    const bool known = SDL_GetRendererOutputSize(Display.renderer, &w, &h) == 0 && w > 0 && h > 0;
+    if (target) SDL_SetRenderTarget(Display.renderer, target);
+    if (!known) return;
+    if (w == Display.winW && h == Display.winH) return;
+    Display.winW = w;
+    Display.winH = h;
+    ResizedSinceOpen = true;
+    FitCanvas();
+}
+
+int DesktopDepth() {
+    SDL_DisplayMode m;
+    if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &m) == 0 && SDL_BITSPERPIXEL(m.format) > 0)
+        return int(SDL_BITSPERPIXEL(m.format));
+    return 32;
+}
+
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
+    (void)hz;  // full screen keeps the desktop's own mode and rate
     CloseDisplay();
     if (Refusal && Refusal(width, height, depth, renderer)) return false;
-    Uint32 flags = SDL_WINDOW_SHOWN;
-    if (depth > 0) flags |= SDL_WINDOW_FULLSCREEN;
+    Display.fullscreen = depth > 0;
+    Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (Display.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (renderer == 0) flags |= SDL_WINDOW_OPENGL;
     SDL_Window* w = SDL_CreateWindow(Display.caption.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      width, height, flags);
@@ -123,10 +232,8 @@ bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
                              height, flags);
     }
     if (!w) return false;
-    if (depth > 0) {
-        SDL_DisplayMode want{0, width, height, hz, nullptr}, got;
-        if (SDL_GetClosestDisplayMode(0, &want, &got)) SDL_SetWindowDisplayMode(w, &got);
-    }
+    SDL_SetWindowMinimumSize(w, 320, 240);
+    if (WindowIcon) SDL_SetWindowIcon(w, WindowIcon);
     SDL_Renderer* r = MakeRenderer(w, renderer);
     if (!r) {
         SDL_DestroyWindow(w);
@@ -137,23 +244,37 @@ bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
     SDL_RendererInfo info;
     SoftwareRenderer = SDL_GetRendererInfo(r, &info) == 0 && SDL_strcmp(info.name, "software") == 0;
     Display.vsync = false;
-    SDL_GetRendererOutputSize(r, &Display.outW, &Display.outH);
-    if (Display.outW <= 0 || Display.outH <= 0) {
-        Display.outW = width;
-        Display.outH = height;
+    SDL_GetRendererOutputSize(r, &Display.winW, &Display.winH);
+    if (Display.winW <= 0 || Display.winH <= 0) {
+        Display.winW = width;
+        Display.winH = height;
     }
     // Drawing into a canvas costs a full-window copy every present; skipped
-    // where the window keeps its own image.
-    if (!BackBufferKept(r)) {
-        Display.canvas = SDL_CreateTexture(r, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, Display.outW,
-                                           Display.outH);
-        if (Display.canvas) SDL_SetRenderTarget(r, Display.canvas);
-    }
-    UpdateScale();
+    // where the window keeps its own image and the picture fills it.
+    KeepsImage = !Display.fullscreen && BackBufferKept(r);
+    ResizedSinceOpen = false;
+    Display.outW = Display.outH = 0;
+    FitCanvas();
     SDL_ShowCursor(Display.pointerShown ? SDL_ENABLE : SDL_DISABLE);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
     return true;
+}
+
+void SetFullscreen(bool on) {
+    Display.fullscreen = on;
+    if (!Display.window) return;
+    FlushDraws();
+    SDL_SetWindowFullscreen(Display.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    DisplayResized();
+}
+
+bool Fullscreen() { return Display.fullscreen; }
+
+void ResizeWindow(int width, int height) {
+    if (!Display.window || Display.fullscreen || width <= 0 || height <= 0) return;
+    SDL_SetWindowSize(Display.window, width, height);
+    DisplayResized();
 }
 
 void CloseDisplay() {
@@ -167,6 +288,7 @@ void CloseDisplay() {
     SDL_DestroyWindow(Display.window);
     Display.renderer = nullptr;
     Display.window = nullptr;
+    Display.direct = false;
 }
 
 bool DisplayOpen() { return Display.renderer != nullptr; }
@@ -185,7 +307,8 @@ void SetCaption(const std::string& text) {
 void SetVirtualResolution(int w, int h) {
     Display.virtW = w > 0 ? w : 1280;
     Display.virtH = h > 0 ? h : 960;
-    UpdateScale();
+    if (Display.renderer) FitCanvas();
+    else UpdateScale();
 }
 
 int OutputWidth() { return Display.outW; }
@@ -193,6 +316,7 @@ int OutputHeight() { return Display.outH; }
 
 void Present(bool vsync) {
     ++Presents;
+    Input().EndFrame();
     FlushDraws();
     if (Display.renderer) {
         if (vsync != Display.vsync) {
@@ -201,10 +325,15 @@ void Present(bool vsync) {
         }
         if (Display.canvas) {
             SDL_SetRenderTarget(Display.renderer, nullptr);
+            if (Display.outW != Display.winW || Display.outH != Display.winH) {
+                SDL_SetRenderDrawColor(Display.renderer, 0, 0, 0, 255);  // the bars
+                SDL_RenderClear(Display.renderer);
+            }
             SDL_SetTextureBlendMode(Display.canvas, SDL_BLENDMODE_NONE);
             SDL_SetTextureColorMod(Display.canvas, 255, 255, 255);
             SDL_SetTextureAlphaMod(Display.canvas, 255);
-            SDL_RenderCopy(Display.renderer, Display.canvas, nullptr, nullptr);
+            const SDL_Rect at{Display.picX, Display.picY, Display.outW, Display.outH};
+            SDL_RenderCopy(Display.renderer, Display.canvas, nullptr, &at);
             SDL_RenderPresent(Display.renderer);
             SDL_SetRenderTarget(Display.renderer, Display.canvas);
         } else {
@@ -496,6 +625,15 @@ bool MakeTexture(Image& im) {
 }
 }  // namespace
 
+bool SetWindowIcon(const std::string& pngPath) {
+    SDL_Surface* icon = LoadPngSurface(pngPath);
+    if (!icon) return false;
+    if (WindowIcon) SDL_FreeSurface(WindowIcon);
+    WindowIcon = icon;
+    if (Display.window) SDL_SetWindowIcon(Display.window, WindowIcon);
+    return true;
+}
+
 void FreeRendererTextures() {
     FlushDraws();
     for (auto& [h, im] : Images) {
@@ -659,12 +797,13 @@ static bool WritePngStream(FILE* f, const std::vector<uint32_t>& argb, int w, in
 bool SavePng(const std::string& path, const std::vector<uint32_t>& argb, int w, int h, int level) {
     if (w <= 0 || h <= 0 || argb.size() < size_t(w) * size_t(h)) return false;
     // Written beside the target, then renamed over it: never a torn file.
-    const std::string temp = path + ".part";
+    const std::string target = WritePath(path);
+    const std::string temp = target + ".part";
     FILE* f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;
     bool ok = WritePngStream(f, argb, w, h, level);
     ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
     if (!ok) std::remove(temp.c_str());
     return ok;
 }

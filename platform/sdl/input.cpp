@@ -151,8 +151,10 @@ static void DecodeTyped(const char* utf8) {
 }
 
 static void PointerFromWindow(int wx, int wy) {
-    State.pointerX = float(wx) / Display.kx;
-    State.pointerY = float(wy) / Display.ky;
+    int ww = 0, wh = 0;
+    if (Display.window) SDL_GetWindowSize(Display.window, &ww, &wh);
+    WindowToVirtual(float(wx), float(wy), ww, wh, Display.winW, Display.winH, Display.virtW, Display.virtH,
+                    State.pointerX, State.pointerY);
 }
 
 static int MouseButton(Uint8 b) {
@@ -162,15 +164,39 @@ static int MouseButton(Uint8 b) {
     return 0;
 }
 
+static void JoystickAdded(int device);
+static void JoystickRemoved(SDL_JoystickID id);
+
+static void WindowEvent(const SDL_WindowEvent& w) {
+    switch (w.event) {
+        case SDL_WINDOWEVENT_CLOSE: State.closeRequested = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST: State.focusLost = true; break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+        case SDL_WINDOWEVENT_HIDDEN:
+            State.focusLost = true;
+            State.hidden = true;
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_EXPOSED:
+            State.hidden = false;
+            DisplayResized();
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: DisplayResized(); break;
+        default: break;
+    }
+}
+
 static void PollWindowEvents() {
     if (!SDL_WasInit(SDL_INIT_EVENTS)) return;
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
             case SDL_QUIT: State.closeRequested = true; break;
-            case SDL_WINDOWEVENT:
-                if (e.window.event == SDL_WINDOWEVENT_CLOSE) State.closeRequested = true;
-                break;
+            case SDL_WINDOWEVENT: WindowEvent(e.window); break;
+            case SDL_JOYDEVICEADDED: JoystickAdded(e.jdevice.which); break;
+            case SDL_JOYDEVICEREMOVED: JoystickRemoved(e.jdevice.which); break;
             case SDL_KEYDOWN:
                 if (!e.key.repeat) State.Press(VirtualKey(e.key.keysym.scancode));
                 if (e.key.keysym.scancode == SDL_SCANCODE_BACKSPACE && e.key.repeat) ++State.keyHits[8];
@@ -189,9 +215,18 @@ static void PollWindowEvents() {
 void SetInputSource(InputSource* source) { Source = source; }
 
 void PollInput() {
+    State.LetGoRead();
     if (Source) {
-        // Scripted frames still drain the window's queue so it stays responsive.
-        if (SDL_WasInit(SDL_INIT_EVENTS)) SDL_PumpEvents(), SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        // Scripted frames still drain the window's queue so it stays
+        // responsive (and follow its size and its pads).
+        if (SDL_WasInit(SDL_INIT_EVENTS)) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) {
+                if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) DisplayResized();
+                else if (e.type == SDL_JOYDEVICEADDED) JoystickAdded(e.jdevice.which);
+                else if (e.type == SDL_JOYDEVICEREMOVED) JoystickRemoved(e.jdevice.which);
+            }
+        }
         Source->Poll(State);
         UpdateModifiers();
     } else {
@@ -201,7 +236,11 @@ void PollInput() {
 
 InputState& Input() { return State; }
 
-bool KeyDown(int key) { return key > 0 && key < 256 && State.keyHeld[key]; }
+bool KeyDown(int key) {
+    if (key <= 0 || key >= 256 || !State.keyHeld[key]) return false;
+    State.keyUnread[key] = false;
+    return true;
+}
 
 int KeyHit(int key) {
     if (key <= 0 || key >= 256) return 0;
@@ -217,7 +256,11 @@ int GetChar() {
     return c;
 }
 
-bool MouseDown(int button) { return button > 0 && button < 4 && State.mouseHeld[button]; }
+bool MouseDown(int button) {
+    if (button <= 0 || button >= 4 || !State.mouseHeld[button]) return false;
+    State.mouseUnread[button] = false;
+    return true;
+}
 
 int MouseHit(int button) {
     if (button <= 0 || button >= 4) return 0;
@@ -232,7 +275,14 @@ float PointerY() { return State.pointerY; }
 void MovePointer(float x, float y) {
     State.pointerX = x;
     State.pointerY = y;
-    if (Display.window && !Source) SDL_WarpMouseInWindow(Display.window, int(RealX(x)), int(RealY(y)));
+    if (Display.window && !Source && Display.winW > 0 && Display.winH > 0) {
+        // Virtual -> picture pixels -> drawing-area pixels -> window points.
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(Display.window, &ww, &wh);
+        const float px = float(Display.picX) + RealX(x), py = float(Display.picY) + RealY(y);
+        SDL_WarpMouseInWindow(Display.window, int(px * float(ww) / float(Display.winW)),
+                              int(py * float(wh) / float(Display.winH)));
+    }
 }
 
 void ShowPointer(bool show) {
@@ -246,26 +296,53 @@ bool CloseRequested() {
     return c;
 }
 
+int FullscreenToggles() {
+    const int n = State.fullscreenToggles;
+    State.fullscreenToggles = 0;
+    return n;
+}
+
+bool FocusLost() {
+    const bool lost = State.focusLost;
+    State.focusLost = false;
+    return lost;
+}
+
+bool WindowHidden() { return State.hidden; }
+
 void FlushInput() {
     std::memset(State.keyHeld, 0, sizeof State.keyHeld);
     std::memset(State.keyHits, 0, sizeof State.keyHits);
     std::memset(State.mouseHeld, 0, sizeof State.mouseHeld);
     std::memset(State.mouseHits, 0, sizeof State.mouseHits);
+    std::memset(State.keyUnread, 0, sizeof State.keyUnread);
+    std::memset(State.keyLetGo, 0, sizeof State.keyLetGo);
+    std::memset(State.mouseUnread, 0, sizeof State.mouseUnread);
+    std::memset(State.mouseLetGo, 0, sizeof State.mouseLetGo);
     State.typed.clear();
     State.closeRequested = false;
+    State.fullscreenToggles = 0;
+    State.focusLost = false;
 }
 
 // ------------------------------------------------------------------ joysticks
 
 namespace {
+// The machine's pads in ports that keep them while plugged in; SDL names a
+// pad from its game-controller database where it knows it.
+struct SdlPad {
+    SDL_Joystick* joystick = nullptr;
+    std::string name, identity;
+};
 struct SdlJoysticks : JoystickSource {
-    std::vector<SDL_Joystick*> pads;
-    SDL_Joystick* Pad(int p) { return p >= 0 && p < int(pads.size()) ? pads[size_t(p)] : nullptr; }
+    std::vector<SdlPad> pads;
+    uint64_t changes = 0;
+    SDL_Joystick* Pad(int p) { return p >= 0 && p < int(pads.size()) ? pads[size_t(p)].joystick : nullptr; }
     int Count() override { return int(pads.size()); }
-    std::string Name(int p) override {
-        const char* n = Pad(p) ? SDL_JoystickName(Pad(p)) : nullptr;
-        return n ? n : "";
-    }
+    bool Attached(int p) override { return Pad(p) != nullptr; }
+    std::string Identity(int p) override { return Pad(p) ? pads[size_t(p)].identity : ""; }
+    uint64_t Changes() override { return changes; }
+    std::string Name(int p) override { return Pad(p) ? pads[size_t(p)].name : ""; }
     int ButtonCount(int p) override { return Pad(p) ? SDL_JoystickNumButtons(Pad(p)) : 0; }
     bool Button(int p, int b) override {
         SDL_JoystickUpdate();
@@ -294,22 +371,68 @@ struct SdlJoysticks : JoystickSource {
     }
 };
 SdlJoysticks MachineJoysticks;
+const size_t MaxPorts = 8;
 }  // namespace
+
+// Opens the pad at SDL's device index into the first empty port.
+static void JoystickAdded(int device) {
+    SDL_Joystick* j = SDL_JoystickOpen(device);
+    if (!j) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(j);
+    for (const SdlPad& p : MachineJoysticks.pads)
+        if (p.joystick && SDL_JoystickInstanceID(p.joystick) == id) {
+            SDL_JoystickClose(j);  // already open: give back the extra reference
+            return;
+        }
+    SdlPad pad;
+    pad.joystick = j;
+    const char* known = SDL_IsGameController(device) ? SDL_GameControllerNameForIndex(device) : nullptr;
+    const char* plain = SDL_JoystickName(j);
+    pad.name = known ? known : plain ? plain : "";
+    char guid[64] = {};
+    SDL_JoystickGetGUIDString(SDL_JoystickGetGUID(j), guid, sizeof guid);
+    const char* serial = SDL_JoystickGetSerial(j);
+    pad.identity = std::string(guid) + "/" + (serial ? serial : "");
+    size_t port = 0;
+    while (port < MachineJoysticks.pads.size() && MachineJoysticks.pads[port].joystick) ++port;
+    if (port == MachineJoysticks.pads.size()) {
+        if (port >= MaxPorts) {
+            SDL_JoystickClose(j);
+            return;
+        }
+        MachineJoysticks.pads.emplace_back();
+    }
+    MachineJoysticks.pads[port] = pad;
+    ++MachineJoysticks.changes;
+}
+
+static void JoystickRemoved(SDL_JoystickID id) {
+    for (SdlPad& p : MachineJoysticks.pads)
+        if (p.joystick && SDL_JoystickInstanceID(p.joystick) == id) {
+            SDL_JoystickClose(p.joystick);
+            p = SdlPad();
+            ++MachineJoysticks.changes;
+        }
+    while (!MachineJoysticks.pads.empty() && !MachineJoysticks.pads.back().joystick) MachineJoysticks.pads.pop_back();
+}
 
 void InitJoysticks() {
     const int n = SDL_NumJoysticks();
-    for (int i = 0; i < n && MachineJoysticks.pads.size() < 4; ++i)
-        if (SDL_Joystick* j = SDL_JoystickOpen(i)) MachineJoysticks.pads.push_back(j);
+    for (int i = 0; i < n; ++i) JoystickAdded(i);
 }
 
 void CloseJoysticks() {
-    for (SDL_Joystick* j : MachineJoysticks.pads) SDL_JoystickClose(j);
+    for (SdlPad& p : MachineJoysticks.pads)
+        if (p.joystick) SDL_JoystickClose(p.joystick);
     MachineJoysticks.pads.clear();
 }
 
 void SetJoystickSource(JoystickSource* source) { Joysticks = source; }
 static JoystickSource& Joy() { return Joysticks ? *Joysticks : MachineJoysticks; }
 int JoyCount() { return Joy().Count(); }
+bool JoyAttached(int port) { return port >= 0 && port < JoyCount() && Joy().Attached(port); }
+std::string JoyIdentity(int port) { return JoyAttached(port) ? Joy().Identity(port) : ""; }
+uint64_t JoyChanges() { return Joy().Changes(); }
 std::string JoyName(int port) { return port >= 0 && port < JoyCount() ? Joy().Name(port) : ""; }
 int JoyButtonCount(int port) { return port >= 0 && port < JoyCount() ? Joy().ButtonCount(port) : 0; }
 bool JoyButton(int port, int button) { return port >= 0 && port < JoyCount() && Joy().Button(port, button); }

@@ -11,12 +11,16 @@ struct SdlDisplay {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Texture* canvas = nullptr;   // drawn into when the window does not keep its image; else null
-    int outW = 800, outH = 600;      // real pixels
+    int winW = 800, winH = 600;      // the window's drawing area, real pixels
+    int picX = 0, picY = 0;          // where the picture sits in it
+    int outW = 800, outH = 600;      // the picture, real pixels (all drawing goes here)
     int virtW = 1280, virtH = 960;   // virtual resolution
     float kx = 800.f / 1280.f, ky = 600.f / 960.f;  // virtual -> real
     std::string caption;
     bool vsync = false;
     bool pointerShown = true;
+    bool fullscreen = false;
+    bool direct = false;             // drawing straight into the window (no canvas)
 };
 extern SdlDisplay Display;
 
@@ -40,6 +44,8 @@ SDL_BlendMode SdlBlend(int mode);
 // Frees every texture made for the current renderer (before it closes).
 void FreeRendererTextures();
 void FreeTextTextures();
+// The window's drawing area may have changed size: re-fits the picture.
+void DisplayResized();
 // Input back end hooks.
 void InitJoysticks();
 void CloseJoysticks();

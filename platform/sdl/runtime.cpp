@@ -31,8 +31,11 @@ bool Init() {
     SDL_SetHint(SDL_HINT_RENDER_BATCHING, "1");
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Full screen is a desktop-sized window: switching away leaves it be.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER) != 0) return false;
-    SDL_InitSubSystem(SDL_INIT_JOYSTICK);
+    // Game-controller support brings SDL's database of pad names.
+    SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER);
     Started = true;
     InitJoysticks();
     return true;

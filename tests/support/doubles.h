@@ -23,7 +23,9 @@ struct VirtualClock : Clock {
 // Scripted input for tests: events fire at a frame (the PresentCount when
 // the poll happens), or by a callback that sees every poll.
 struct ScriptedInput : InputSource {
-    struct Event { uint64_t frame; int kind; int code; };  // kind 0 up, 1 down, 2 char, 3 mouse up, 4 mouse down, 5 close
+    // kind 0 up, 1 down, 2 char, 3 mouse up, 4 mouse down, 5 close,
+    // 6 focus lost, 7 minimised, 8 restored
+    struct Event { uint64_t frame; int kind; int code; };
     std::vector<Event> events;
     std::function<void(uint64_t frame, InputState&)> onPoll;
     size_t next = 0;
@@ -34,12 +36,19 @@ struct ScriptedInput : InputSource {
     void MouseDown(uint64_t frame, int b) { events.push_back({frame, 4, b}); }
     void MouseUp(uint64_t frame, int b) { events.push_back({frame, 3, b}); }
     void Close(uint64_t frame) { events.push_back({frame, 5, 0}); }
+    void LoseFocus(uint64_t frame) { events.push_back({frame, 6, 0}); }
+    void Minimise(uint64_t frame) { events.push_back({frame, 7, 0}); }
+    void Restore(uint64_t frame) { events.push_back({frame, 8, 0}); }
     void Poll(InputState& state) override;
 };
 
-// Joysticks for tests: each pad's name, buttons, held mask, axes and hat.
+// Joysticks for tests: each pad's name, identity, buttons, held mask, axes
+// and hat. Plug and Unplug change the pads as a hot-plug would (an unplugged
+// pad leaves its port empty).
 struct FakeJoystick {
     std::string name = "Test Pad";
+    std::string identity = "pad";
+    bool attached = true;
     int buttons = 8;
     uint32_t held = 0;
     float axes[6] = {0, 0, 0, 0, 0, 0};
@@ -47,7 +56,21 @@ struct FakeJoystick {
 };
 struct FakeJoysticks : JoystickSource {
     std::vector<FakeJoystick> pads;
+    uint64_t changes = 0;
+    // Puts the pad into the first empty port; returns the port.
+    int Plug(const FakeJoystick& pad) {
+        ++changes;
+        for (size_t p = 0; p < pads.size(); ++p)
+            if (!pads[p].attached) { pads[p] = pad; pads[p].attached = true; return int(p); }
+        pads.push_back(pad);
+        pads.back().attached = true;
+        return int(pads.size()) - 1;
+    }
+    void Unplug(int port) { pads[size_t(port)].attached = false; ++changes; }
     int Count() override { return int(pads.size()); }
+    bool Attached(int p) override { return pads[p].attached; }
+    std::string Identity(int p) override { return pads[p].identity; }
+    uint64_t Changes() override { return changes; }
     std::string Name(int p) override { return pads[p].name; }
     int ButtonCount(int p) override { return pads[p].buttons; }
     bool Button(int p, int b) override { return b >= 0 && b < pads[p].buttons && b < 32 && (pads[p].held >> b & 1); }
