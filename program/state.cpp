@@ -25,6 +25,7 @@
 #include "present/messages.h"
 #include "program/shutdown.h"
 #include "scores/name_entry.h"
+#include "scores/record.h"
 #include "scores/score_file.h"
 #include "scores/scores.h"
 #include "scores/scramble.h"
@@ -53,6 +54,7 @@ void ResetProgramState() {
     ResetScrambleState();
     ResetTableState();
     ResetNameEntryState();
+    ResetRecordState();
     // game/
     ResetGameObjectState();
     ResetPlayState();
@@ -61,12 +63,19 @@ void ResetProgramState() {
     ResetFrontEndState();
 }
 
+// The way out of every loop: a game waiting in name entry is recorded
+// (with the name typed so far) before the farewell.
+static void EndProgram() {
+    RecordWaitingGame();
+    Farewell();
+}
+
 void InstallProgramHooks() {
     PresenterHooks.pauseMenu = PauseMenu;
     PresenterHooks.screenshot = TakeScreenshot;
     PresenterHooks.settingsPanel = SettingsPanel;
     PresenterHooks.musicTick = MusicTick;
     PresenterHooks.writeSetup = WriteSetup;
-    PresenterHooks.farewell = Farewell;
+    PresenterHooks.farewell = EndProgram;
     RunGame = PlayGame;
 }
