@@ -93,6 +93,9 @@ bool StartUp() {
     LogLine(dashes);
     LogLine("");
     LogLine("Loading");
+    // Temporary files of saves cut short by a crash or a kill.
+    const int leftovers = plat::RemoveTempLeftovers("./") + plat::RemoveTempLeftovers(GameFolder);
+    if (leftovers > 0) LogLine("\tRemoved " + Str(leftovers) + " unfinished temporary file(s)");
 
     // 15.-17. Audio drivers and Setup.ini.
     AudioDriverNames = plat::AudioDrivers();
