@@ -18,11 +18,12 @@
 #
 # Usage: kill_loop.sh <mrdangleton> <kill_shim.so> <mrd-filecheck> <rounds>
 set -u
-bin="$1"; shim="$2"; check="$3"; rounds="$4"
+abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
+bin="$(abs "$1")"; shim="$(abs "$2")"; check="$(abs "$3")"; rounds="$4"
 src="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d /tmp/mrd-kill-XXXXXX)"
 game=""
-cleanup() { [ -n "$game" ] && kill -9 "$game" 2>/dev/null; kill "${wm:-}" "${xvfb:-}" 2>/dev/null; rm -rf "$work"; }
+cleanup() { [ -n "$game" ] && kill -9 "$game" 2>/dev/null; kill "${wm:-}" "${xvfb:-}" 2>/dev/null; [ -n "${MRD_KILL_KEEP:-}" ] || rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "kill_loop: round $round: $*"; exit 1; }
 
@@ -35,6 +36,7 @@ for sub in Common 275; do
   done
 done
 files="$work/Files"
+startwait="${MRD_KILL_START_WAIT:-6}"   # seconds from the window to the front end
 
 for n in $(seq 150 199); do [ -e /tmp/.X11-unix/X$n ] || { disp=":$n"; break; }; done
 Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
@@ -53,7 +55,9 @@ find_window() {
   done
 }
 alive() { kill -0 "$game" 2>/dev/null; }
-key() { alive && xdotool key --window "$1" "${@:2}" 2>/dev/null; }
+# Real key presses (XTEST) to the focused window: the program ignores sent
+# events. Menus read keys held at a frame, so each is held a moment.
+key() { alive && { xdotool keydown "$1" 2>/dev/null; sleep 0.12; xdotool keyup "$1" 2>/dev/null; sleep 0.05; }; }
 nap() { alive && sleep "$1"; }
 
 # One round: drives the program; returns when it has ended (or been killed).
@@ -66,23 +70,21 @@ play_round() {
   win=$(find_window)
   [ -n "$win" ] || { wait "$game"; return; }
   xdotool windowactivate --sync "$win" 2>/dev/null
-  # Past the loading frame (the game ignores keys until the front end runs).
-  for _ in $(seq 100); do grep -q "^Finished Loading" "$files/Debug.txt" 2>/dev/null && break; nap 0.1; done
-  nap 0.5
-  key "$win" z; nap 1.0                        # start a game
-  key "$win" Escape; nap 0.6                   # the pause menu
-  key "$win" Down; nap 0.3; key "$win" space   # Quit
+  nap "$startwait"                             # the loading frame and the engine test
+  key z; nap 1.0                               # start a game
+  key Escape; nap 0.6                          # the pause menu
+  key Down; nap 0.3; key space                 # Quit
   nap 2.5                                      # "Game Over", then name entry
-  for _ in $(seq 26); do key "$win" BackSpace; done
-  xdotool type --window "$win" --delay 40 "R$r" 2>/dev/null
-  nap 0.3; key "$win" Return; nap 1.0          # the record is saved
+  for _ in $(seq 26); do alive && xdotool key BackSpace 2>/dev/null; done
+  alive && xdotool type --delay 40 "kr$r" 2>/dev/null
+  nap 0.3; key Return; nap 1.0                 # the record is saved
   if [ "$shutdownkill" = 1 ]; then
-    key "$win" Escape
+    key Escape
     sleep "0.$(printf '%03d' $((RANDOM % 400)))"
     kill -9 "$game" 2>/dev/null
   else
-    key "$win" Escape; nap 1.0                 # the farewell screen
-    for _ in $(seq 40); do alive || break; key "$win" space; sleep 0.3; done
+    key Escape; nap 1.0                        # the farewell screen
+    for _ in $(seq 40); do alive || break; key space; sleep 0.3; done
   fi
   alive && { sleep 5; alive && kill -9 "$game"; }
   wait "$game" 2>/dev/null
@@ -122,7 +124,7 @@ check_round() {
     added=$(comm -13 "$work/old-list" "$work/new-ids")
     [ "$lost" -eq 0 ] || fail "nuscores.dat lost $lost record(s)"
     if [ -n "$added" ]; then
-      [ "$(echo "$added" | wc -l)" -eq 1 ] && echo "$added" | grep -q "|R$r\$" || fail "unexpected records: $added"
+      [ "$(echo "$added" | wc -l)" -eq 1 ] && echo "$added" | grep -q "|kr$r\$" || fail "unexpected records: $added"
       records=$((records + 1))
     fi
   fi
@@ -138,7 +140,7 @@ rm -f "$work/events.txt"
 play_round 0
 total=$(wc -l < "$work/events.txt" 2>/dev/null || echo 0)
 [ "$total" -ge 10 ] || fail "a whole round made only $total file events: $(tail -5 "$files/Debug.txt" 2>/dev/null)"
-grep -q "|R0\$" <("$check" scores "$files/275/nuscores.dat") || fail "round 0 did not record its game"
+grep -q "|kr0\$" <("$check" scores "$files/275/nuscores.dat") || fail "round 0 did not record its game"
 check_round 0
 kills=0; timed=0
 for round in $(seq 1 "$rounds"); do
@@ -153,8 +155,11 @@ for round in $(seq 1 "$rounds"); do
   rm -f "$work/events.txt"
   before=$(ls -A "$files" "$files/275" | grep -E '^\..*\.tmp$' || true)
   play_round "$round"
-  grep -q "^Finished Loading" "$files/Debug.txt" || fail "the program did not start on the files: $(cat "$work/out.txt" | tail -5)"
-  grep -q "Could not read the scores" "$files/Debug.txt" && fail "the score file could not be read"
+  # The debug log reaches the disk when the program ends in order.
+  if [ "$killat" = 0 ] && [ "$shutdownkill" = 0 ]; then
+    grep -q "^Finished Loading" "$files/Debug.txt" || fail "the program did not start on the files: $(tail -5 "$work/out.txt")"
+    grep -q "Could not read the scores" "$files/Debug.txt" && fail "the score file could not be read"
+  fi
   for f in $before; do
     [ -e "$files/$f" ] || [ -e "$files/275/$f" ] && fail "the leftover $f was not removed at start-up"
   done
