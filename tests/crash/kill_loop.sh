@@ -14,7 +14,9 @@
 #   - nothing (every fifth round), so the new versions keep coming.
 # Before a round Setup.ini is rewritten with Master = 1000 and the round's
 # own Sound value, and nuscores.dat with LF line ends, so the old version of
-# each differs from what the program writes.
+# each differs from what the program writes. The name typed is "kkkr<round>"
+# (a first letter typed before name entry is ready may be lost: the check
+# only needs "r<round>" at its end).
 #
 # Usage: kill_loop.sh <mrdangleton> <kill_shim.so> <mrd-filecheck> <rounds>
 set -u
@@ -74,9 +76,9 @@ play_round() {
   key z; nap 1.0                               # start a game
   key Escape; nap 0.6                          # the pause menu
   key Down; nap 0.3; key space                 # Quit
-  nap 2.5                                      # "Game Over", then name entry
+  nap 3.5                                      # "Game Over", then name entry
   for _ in $(seq 26); do alive && xdotool key BackSpace 2>/dev/null; done
-  alive && xdotool type --delay 40 "kr$r" 2>/dev/null
+  alive && xdotool type --delay 40 "kkkr$r" 2>/dev/null
   nap 0.3; key Return; nap 1.0                 # the record is saved
   if [ "$shutdownkill" = 1 ]; then
     key Escape
@@ -124,7 +126,7 @@ check_round() {
     added=$(comm -13 "$work/old-list" "$work/new-ids")
     [ "$lost" -eq 0 ] || fail "nuscores.dat lost $lost record(s)"
     if [ -n "$added" ]; then
-      [ "$(echo "$added" | wc -l)" -eq 1 ] && echo "$added" | grep -q "|kr$r\$" || fail "unexpected records: $added"
+      [ "$(echo "$added" | wc -l)" -eq 1 ] && echo "$added" | grep -qE "[|]k*r$r\$" || fail "unexpected records: $added"
       records=$((records + 1))
     fi
   fi
@@ -140,7 +142,7 @@ rm -f "$work/events.txt"
 play_round 0
 total=$(wc -l < "$work/events.txt" 2>/dev/null || echo 0)
 [ "$total" -ge 10 ] || fail "a whole round made only $total file events: $(tail -5 "$files/Debug.txt" 2>/dev/null)"
-grep -q "|kr0\$" <("$check" scores "$files/275/nuscores.dat") || fail "round 0 did not record its game"
+grep -qE "[|]k*r0\$" <("$check" scores "$files/275/nuscores.dat") || fail "round 0 did not record its game"
 check_round 0
 kills=0; timed=0
 for round in $(seq 1 "$rounds"); do
