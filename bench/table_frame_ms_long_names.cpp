@@ -76,9 +76,15 @@ MRD_FIGURE(table_frame_ms_long_names, "ms") {
     plat::ChangeDir(start);
     for (int i = 0; i < 10; ++i) TableFrameMs(1);
     const double ms = TableFrameMs(120);
-    char line[200];
+    char line[240];
     std::snprintf(line, sizeof line, "%zu records, longest name now %zu characters; the 2 MB file loads in %.0f ms",
                   ScoreList.size(), ScoreList.empty() ? size_t(0) : ScoreList.front()->Name.size(), loadMs);
+    Note(line);
+    // For comparison: the same frame with the name left whole, as a loader
+    // that did not cut names would have it (a few frames only: it is slow).
+    ScoreList.front()->Name = std::string(1 << 20, 'W');
+    const double uncut = TableFrameMs(3);
+    std::snprintf(line, sizeof line, "reference: %.0f ms a frame with the 1 MB name left whole", uncut);
     Note(line);
     ResetScoreState();
     ResetScoreFileState();
