@@ -9,6 +9,8 @@ int Bindings[101];
 int DriverGiven = 0;
 std::vector<std::string> AudioDriverNames;
 
+bool BindingValueValid(int v) { return (v >= 1 && v <= 255) || (v >= 300 && v <= 499); }
+
 void DefaultBindings() {
     std::fill(std::begin(Bindings), std::end(Bindings), 0);
     Bindings[ControlUp] = KeyArrowUp;

@@ -41,6 +41,13 @@ extern int Bindings[101];                       // (player-1)*20 + control -> bi
 extern int DriverGiven;                         // 1 when Setup.ini named an audio driver
 extern std::vector<std::string> AudioDriverNames;  // the audio layer's driver names
 
+// Ranges the settings are held to (Setup.ini is clamped to them when read
+// and when written).
+constexpr int VolumeMax = 100;      // Master, Sound, Music: 0..100 percent
+constexpr int ScreenSizeMax = 16384;  // Width, Height: 0..16384 (the mode list then picks a real size)
+// True when v names an input: a key (1..255) or a joystick input (300..499).
+bool BindingValueValid(int v);
+
 // Stores the default bindings (every other slot 0).
 void DefaultBindings();
 // Stores the default settings (every other slot 0).

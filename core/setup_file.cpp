@@ -1,6 +1,7 @@
 // setup_file.cpp — Setup.ini: forgiving reader, byte-exact atomic writer.
 #include "core/setup_file.h"
 
+#include "core/clamp.h"
 #include "core/fields.h"
 #include "core/log.h"
 #include "core/settings.h"
@@ -47,22 +48,23 @@ static void ApplySetupLine(const std::string& line) {
             LogLine("\tDirectX 7 Mode");
         }
     } else if (key == "WIDTH") {
-        Settings[Width] = AbsInt(ReadInt(value));
+        Settings[Width] = ClampInt(AbsInt(ReadInt(value)), 0, ScreenSizeMax);
     } else if (key == "HEIGHT") {
-        Settings[Height] = AbsInt(ReadInt(value));
+        Settings[Height] = ClampInt(AbsInt(ReadInt(value)), 0, ScreenSizeMax);
     } else if (key == "ESS") {
         Settings[ESS] = 1;
         LogLine("\tAssuming Emergency Slow System values.");
     } else if (key == "KEY") {
         const int32_t index = AbsInt(ReadInt(GetField(value, ",", 1)));
         const int32_t code = AbsInt(ReadInt(GetField(value, ",", 2)));
-        if (index >= 0 && index <= 99) Bindings[index] = code;
+        // A code that names no input is ignored like an index out of range.
+        if (index >= 0 && index <= 99 && (code == 0 || BindingValueValid(code))) Bindings[index] = code;
     } else if (key == "MASTER") {
-        Settings[Master] = AbsInt(ReadInt(value));
+        Settings[Master] = ClampInt(AbsInt(ReadInt(value)), 0, VolumeMax);
     } else if (key == "SOUND") {
-        Settings[Sound] = AbsInt(ReadInt(value));
+        Settings[Sound] = ClampInt(AbsInt(ReadInt(value)), 0, VolumeMax);
     } else if (key == "MUSIC") {
-        Settings[Music] = AbsInt(ReadInt(value));
+        Settings[Music] = ClampInt(AbsInt(ReadInt(value)), 0, VolumeMax);
     }
 }
 
@@ -85,15 +87,15 @@ std::string SetupText() {
     if (Settings[GfxEngine] == 1) line("GFX Engine = DX9");
     else if (Settings[GfxEngine] == 2) line("GFX Engine = DX7");
     else line("GFX Engine = OpenGL");
-    line("Width=" + Str(Settings[Width]));
-    line("Height=" + Str(Settings[Height]));
+    line("Width=" + Str(ClampInt(Settings[Width], 0, ScreenSizeMax)));
+    line("Height=" + Str(ClampInt(Settings[Height], 0, ScreenSizeMax)));
     if (Settings[ESS] == 1)
         line("ESS=1 ; This is a slow system, and things must run a wee bit slower for it.  Awww..");
     line("");
     line("[Audio]");
-    line("Master = " + Str(Settings[Master]));
-    line("Sound = " + Str(Settings[Sound]));
-    line("Music = " + Str(Settings[Music]));
+    line("Master = " + Str(ClampInt(Settings[Master], 0, VolumeMax)));
+    line("Sound = " + Str(ClampInt(Settings[Sound], 0, VolumeMax)));
+    line("Music = " + Str(ClampInt(Settings[Music], 0, VolumeMax)));
     if (!AudioDriverNames.empty()) {
         const int d = Settings[AudioDriver];
         line("AudioDriver = " + (d >= 0 && d < int(AudioDriverNames.size()) ? AudioDriverNames[d] : std::string()));
@@ -102,7 +104,7 @@ std::string SetupText() {
     line("");
     line("[Controls]");
     for (int i = 0; i < 100; ++i)
-        if (Bindings[i] > 0) line("Key=" + Str(i) + "," + Str(Bindings[i]));
+        if (BindingValueValid(Bindings[i])) line("Key=" + Str(i) + "," + Str(Bindings[i]));
     return out;
 }
 

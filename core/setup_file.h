@@ -1,7 +1,8 @@
 // setup_file.h — reading and writing Setup.ini.
 //
 // The reader is forgiving: unknown keys, sections, comments and junk are
-// ignored. The writer lays the file out the same way every time and
+// ignored, and every number is held to its range (settings.h), so a file
+// edited by hand cannot push a value the program cannot use. The writer lays the file out the same way every time and
 // replaces it atomically, so a crash mid-write never leaves a torn file.
 #pragma once
 

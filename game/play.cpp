@@ -126,8 +126,7 @@ void ShowGameOver() {
 void FinishGame() {
     plat::Sleep(1500);
     InGame = 0;
-    EnterName();
-    RecordScore(GameScore, GameBadges, GameEnd == 99 ? 1 : 0);
+    EnterNameAndRecord(GameScore, GameBadges, GameEnd == 99 ? 1 : 0);
 }
 
 void PlayGame() {

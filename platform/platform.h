@@ -191,7 +191,8 @@ int GrabBackBuffer();
 
 // Reads the back buffer's real pixels as 32-bit ARGB, row by row.
 bool ReadPixels(std::vector<uint32_t>& argb, int& w, int& h);
-// Writes 32-bit ARGB pixels as a PNG file (level 0..9). True on success.
+// Writes 32-bit ARGB pixels as a PNG file (level 0..9), replacing it as
+// WriteFileAtomic does. True on success.
 bool SavePng(const std::string& path, const std::vector<uint32_t>& argb, int w, int h, int level);
 
 // ---------------------------------------------------------------- text
@@ -355,14 +356,22 @@ void SetAudioOffline(bool offline);
 // ---------------------------------------------------------------- files
 
 // Changes the current folder by a path relative to it (or absolute).
+// Folders are followed by name: after entering a folder that is a link,
+// "../" returns to the folder holding the link. Relative paths given to the
+// functions below are taken the same way.
 bool ChangeDir(const std::string& path);
+// The current folder, absolute, ending in '/'.
 std::string CurrentDir();
 bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 bool DeleteFile(const std::string& path);
 // Reads a whole file; false when it cannot be read.
 bool ReadFile(const std::string& path, std::string& bytes);
-// Replaces a file atomically (temporary file, then rename).
+// Replaces a file atomically: the bytes go to a new file beside it under a
+// unique name ".<name>.XXXXXX.tmp" (created exclusively, never through a
+// link), which takes the old file's permissions, is flushed to disk and
+// renamed over the old file; the folder is flushed too. Holds the folder's
+// lock meanwhile. False (and nothing changed) on failure.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
 // True when a file can be made in the folder (tried, not guessed).
 bool FolderWritable(const std::string& path);
@@ -383,7 +392,21 @@ std::string UserDataFolder(const std::string& xdgDataHome, const std::string& ho
 void RedirectWrites(const std::string& readRoot, const std::string& writeRoot);
 // Where a file of this path is written (the path itself without a redirection).
 std::string WritePath(const std::string& path);
-// Buffered output files (the debug log).
+// Tests fix the six-character tags of the next temporary names, in order
+// (nullptr: random again).
+void SetTempTags(const std::vector<std::string>* tags);
+// True for a name WriteFileAtomic gives its temporary files.
+bool IsTempName(const std::string& name);
+// Removes the temporary files a run that died mid-save left in a folder
+// (regular files with such names; under the folder's lock). Returns how many.
+int RemoveTempLeftovers(const std::string& folder);
+// An advisory lock (flock) on a folder, shared by every copy of the program
+// on the machine: waits up to 5 s for it. Nested calls of this process on
+// the same folder share the lock. 0 when it could not be had.
+int LockFolder(const std::string& folder);
+void UnlockFolder(int lock);
+// Buffered output files (the debug log): a fresh file replaces whatever is
+// at the name (a link there is replaced, not followed).
 int OpenWriteFile(const std::string& path);
 void WriteToFile(int file, const std::string& bytes);
 void FlushFile(int file);

@@ -22,12 +22,15 @@
 #include "scores/score_file.h"
 
 // A required file that did not load ends the program with a clear message.
+// The display opened fine, so the graphics-fallback marker goes too: it
+// must only ever mean a crash.
 static void Require(int handle, const std::string& file) {
     if (handle != 0) return;
     const std::string where = plat::CurrentDir() + file;
     LogLine("");
     LogLine("ERROR : required file missing or unreadable : " + where);
     CloseDebugLog();
+    plat::DeleteFile("../" + GameFolder + "crash.dat");  // from Common/ or the game folder alike
     std::fprintf(stderr, "mrdangleton: required file missing or unreadable: %s\n", where.c_str());
     plat::Exit(1);
 }

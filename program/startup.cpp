@@ -133,6 +133,9 @@ bool StartUp() {
     LogLine("");
     LogLine("Loading");
     if (!writeFolder.empty()) LogLine("\tFiles/ is read-only: writing to " + writeFolder);
+    // Temporary files of saves cut short by a crash or a kill.
+    const int leftovers = plat::RemoveTempLeftovers("./") + plat::RemoveTempLeftovers(GameFolder);
+    if (leftovers > 0) LogLine("\tRemoved " + Str(leftovers) + " unfinished temporary file(s)");
 
     // 15.-17. Audio drivers and Setup.ini.
     AudioDriverNames = plat::AudioDrivers();

@@ -29,6 +29,7 @@
 #include "program/apply_graphics.h"
 #include "program/shutdown.h"
 #include "scores/name_entry.h"
+#include "scores/record.h"
 #include "scores/score_file.h"
 #include "scores/scores.h"
 #include "scores/scramble.h"
@@ -58,6 +59,7 @@ void ResetProgramState() {
     ResetScrambleState();
     ResetTableState();
     ResetNameEntryState();
+    ResetRecordState();
     // game/
     ResetGameObjectState();
     ResetPlayState();
@@ -72,6 +74,13 @@ void ResetProgramState() {
     ResetFrontEndState();
 }
 
+// The way out of every loop: a game waiting in name entry is recorded
+// (with the name typed so far) before the farewell.
+static void EndProgram() {
+    RecordWaitingGame();
+    Farewell();
+}
+
 void InstallProgramHooks() {
     PresenterHooks.pauseMenu = PauseMenu;
     PresenterHooks.screenshot = TakeScreenshot;
@@ -79,7 +88,7 @@ void InstallProgramHooks() {
     PresenterHooks.musicTick = MusicTick;
     PresenterHooks.writeSetup = WriteSetup;
     PresenterHooks.applyGraphics = ApplyGraphics;
-    PresenterHooks.farewell = Farewell;
+    PresenterHooks.farewell = EndProgram;
     PresenterHooks.joysticks = RefreshJoysticks;
     RunGame = PlayGame;
 }

@@ -9,6 +9,7 @@
 #include "present/background.h"
 #include "present/draw.h"
 #include "present/frame.h"
+#include "scores/scores.h"
 
 int NameEntryActive = 0;
 
@@ -53,7 +54,7 @@ void EnterName() {
     NameEntryActive = 1;
     for (;;) {
         const int ch = plat::GetChar();
-        if (NameCharAllowed(ch)) PlayerName += char(ch);
+        if (NameCharAllowed(ch) && PlayerName.size() < NameMaxLength) PlayerName += char(ch);
         if (plat::KeyHit(KeyBackspace) && !PlayerName.empty()) PlayerName.pop_back();
         DrawNameScreen();
         const bool done = plat::KeyHit(KeyEnter) || plat::MouseDown(1) || plat::KeyDown(KeyEscape);

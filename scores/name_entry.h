@@ -14,6 +14,6 @@ void ResetNameEntryState();
 // "|" separates the fields of a score line, and codes above 255 do not
 // survive the 8-bit score file).
 bool NameCharAllowed(int code);
-// Lets the player type a name; leaves it in PlayerName. Enter, Escape or
+// Lets the player type a name (up to NameMaxLength characters); leaves it in PlayerName. Enter, Escape or
 // the left mouse button confirms (an empty name is accepted).
 void EnterName();

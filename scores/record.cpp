@@ -1,16 +1,23 @@
-// record.cpp — RecordScore: the finished game joins ScoreList.
+// record.cpp — RecordScore: the finished game joins ScoreList and the file.
 #include "scores/record.h"
 
 #include "core/identity.h"
 #include "core/program.h"
+#include "present/messages.h"
+#include "scores/name_entry.h"
+#include "scores/score_file.h"
 #include "scores/scores.h"
 
-void RecordScore(int64_t score, int32_t badges, int quit) {
+WaitingGame GameAwaitingName;
+
+void ResetRecordState() { GameAwaitingName = WaitingGame(); }
+
+bool RecordScore(int64_t score, int32_t badges, int quit) {
     auto s = std::make_shared<Scores>();
     s->Score = score;
     s->Timestamp = MakeTimestamp();
     s->Badges = badges;
-    s->Name = PlayerName;
+    s->Name = CutName(PlayerName);
     for (int i = 1; i <= 30; ++i) s->Best[size_t(i)] = BestTable[i];
     s->Level = 0;
     s->GameMode = Difficulty;
@@ -18,4 +25,20 @@ void RecordScore(int64_t score, int32_t badges, int quit) {
     s->Quit = quit;
     ScoreList.push_back(s);
     SortNewestFirst(ScoreList);
+    if (SaveScores()) return true;
+    AddMessage("Your score could not be saved (nuscores.dat)!", 1);
+    return false;
+}
+
+void EnterNameAndRecord(int64_t score, int32_t badges, int quit) {
+    GameAwaitingName = WaitingGame{true, score, badges, quit};
+    EnterName();
+    RecordWaitingGame();
+}
+
+void RecordWaitingGame() {
+    if (!GameAwaitingName.waiting) return;
+    const WaitingGame g = GameAwaitingName;
+    GameAwaitingName = WaitingGame();
+    RecordScore(g.score, g.badges, g.quit);
 }

@@ -1,13 +1,34 @@
 // record.h — turning a finished game into a score record.
 //
 // The play loop calls RecordScore once a game has ended and name entry has
-// returned; the record joins ScoreList (scores.h) and reaches nuscores.dat
-// when the program ends (score_file.h).
+// returned; the record joins ScoreList (scores.h) and is saved to
+// nuscores.dat at once (score_file.h), so a crash or a kill later in the
+// run cannot lose it.
 #pragma once
 
 #include <cstdint>
 
-// Appends a record of the game just played (Timestamp now, Name PlayerName,
-// Best from BestTable, GameMode Difficulty) to ScoreList and sorts it.
-// Nothing is written to disk here (the file is saved at shutdown).
-void RecordScore(int64_t score, int32_t badges, int quit);
+// A finished game waiting for its player's name.
+struct WaitingGame {
+    bool waiting = false;
+    int64_t score = 0;
+    int32_t badges = 0;
+    int quit = 0;
+};
+extern WaitingGame GameAwaitingName;  // set while name entry runs after a game
+
+// No game waiting.
+void ResetRecordState();
+
+// Appends a record of the game just played (Timestamp now, Name PlayerName
+// cut to NameMaxLength, Best from BestTable, GameMode Difficulty) to
+// ScoreList, sorts it and saves the score file in the current folder
+// (GameFolder). A failed save is logged and shown on screen; returns
+// whether the record reached the disk.
+bool RecordScore(int64_t score, int32_t badges, int quit);
+// Name entry for a finished game, then its record. Should the program be
+// asked to end meanwhile, RecordWaitingGame records it first.
+void EnterNameAndRecord(int64_t score, int32_t badges, int quit);
+// Records the game waiting in name entry with the name typed so far (the
+// program is ending); nothing when no game waits.
+void RecordWaitingGame();

@@ -26,6 +26,8 @@ int Scores::Compare(const Scores* other) const {
     return d >= uint64_t(1) << 31 ? std::numeric_limits<int32_t>::min() : -int(d);
 }
 
+std::string CutName(const std::string& name) { return name.substr(0, NameMaxLength); }
+
 void SortNewestFirst(ScoreRefList& list) {
     list.sort([](const ScoreRef& a, const ScoreRef& b) { return a->Compare(b.get()) < 0; });
 }

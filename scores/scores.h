@@ -27,6 +27,12 @@ struct Scores {
     int Compare(const Scores* other) const;
 };
 
+// The table shows this many characters of a name; longer names are cut
+// when loaded and when typed, so no file can make drawing a name slow.
+constexpr size_t NameMaxLength = 24;
+// The first NameMaxLength characters of a name.
+std::string CutName(const std::string& name);
+
 using ScoreRef = std::shared_ptr<Scores>;
 using ScoreRefList = std::list<ScoreRef>;
 

@@ -16,6 +16,7 @@
 #include "platform/mixer.h"
 #include "platform/platform.h"
 #include "tests/audio_signals.h"
+#include "core/setup_file.h"
 #include "tests/harness.h"
 
 namespace fs = std::filesystem;
@@ -171,6 +172,24 @@ TEST_P(AssetRequired, EndsTheProgramWithAClearMessage) {
     const std::string log = dir.Read("Debug.txt");
     EXPECT_NE(log.find("ERROR : required file missing or unreadable : "), std::string::npos);
     EXPECT_NE(log.find(path + "\r\n"), std::string::npos);
+    EXPECT_FALSE(dir.Exists("275/crash.dat")) << "a refused start is no crash: the next start keeps its renderer";
+}
+
+TEST(AssetLoading, TheGameFolderMayBeALinkToAnotherFolder) {
+    TempProgramDir dir;
+    const std::string elsewhere = dir.root + "elsewhere/275";
+    fs::create_directories(dir.root + "elsewhere");
+    fs::rename(dir.files + "275", elsewhere);
+    fs::create_directory_symlink(elsewhere, dir.files + "275");
+    VirtualMachine vm;
+    ASSERT_TRUE(StartUp());
+    EXPECT_NE(BadgeStrip, 0);
+    EXPECT_NE(OrbImage, 0);
+    EXPECT_FALSE(fs::exists(elsewhere + "/crash.dat"));
+    EXPECT_EQ(plat::CurrentDir(), dir.files + "275/");
+    ASSERT_TRUE(WriteSetup());
+    EXPECT_TRUE(dir.Exists("Setup.ini")) << "beside the link, not beside its target";
+    EXPECT_FALSE(fs::exists(dir.root + "elsewhere/Setup.ini"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AssetRequired,

@@ -3,6 +3,9 @@
 
 #include <random>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/setup_file.h"
@@ -70,7 +73,7 @@ TEST(SetupFile, ReadRules) {
         {"GFX Engine = Dx9", GfxEngine, 1},
         {"Gfx_Engine=DX9", GfxEngine, 0},
         {"GFX Engine = OpenGL", GfxEngine, 0},
-        {"Master = 150", Master, 150},
+        {"Master = 50", Master, 50},
         {"Sound=-20", Sound, 20},
         {"  music =  7 ", Music, 7},
         {"[Graphics]\n; Width=10\n\nWidth=640\n", Width, 640},
@@ -147,10 +150,82 @@ TEST(SetupFile, FailedWriteIsLoggedAndKeepsTheOldFile) {
     dir.Write("Setup.ini", "old");
     ASSERT_TRUE(plat::ChangeDir(dir.files + "275/"));
     OpenDebugLog();  // Debug.txt in 275/ for this test
-    // A folder where the temporary file should go makes the write fail.
-    ASSERT_TRUE(std::system(("mkdir '" + dir.files + "Setup.ini.tmp'").c_str()) == 0);
-    EXPECT_FALSE(WriteSetup());
+    // A file size limit makes the write fail.
+    struct rlimit was;
+    getrlimit(RLIMIT_FSIZE, &was);
+    struct rlimit small = was;
+    small.rlim_cur = 16;
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const bool written = WriteSetup();
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(written);
     CloseDebugLog();
     EXPECT_EQ(dir.Read("Setup.ini"), "old");
     EXPECT_NE(dir.Read("275/Debug.txt").find("Setup.ini"), std::string::npos);
+}
+
+TEST(SetupFile, EveryNumberIsHeldToItsRangeWhenReadAndWhenWritten) {
+    struct Case { std::string line; int* value; int want; };
+    const Case cases[] = {
+        {"Master = 100000", &Settings[Master], 100},
+        {"Master = 100", &Settings[Master], 100},
+        {"Sound = -2147483648", &Settings[Sound], 0},    // its absolute value does not fit: read as 0
+        {"Sound = 99999999999", &Settings[Sound], 100},  // wraps to 1215752191
+        {"Music = $7FFFFFFF", &Settings[Music], 100},
+        {"Music = 0", &Settings[Music], 0},
+        {"Width = 99999", &Settings[Width], 16384},
+        {"Height = -2147483648", &Settings[Height], 0},
+        {"Height = 1080", &Settings[Height], 1080},
+        {"Key=0,87", &Bindings[0], 87},                  // a key
+        {"Key=1,303", &Bindings[1], 303},                // joystick 1, an axis direction
+        {"Key=2,370", &Bindings[2], 370},                // joystick 2, the hat up
+        {"Key=4,485", &Bindings[4], 485},                // joystick 4, a button
+        {"Key=0,256", &Bindings[0], 38},                 // no input has these: the line is ignored
+        {"Key=0,299", &Bindings[0], 38},
+        {"Key=0,500", &Bindings[0], 38},
+        {"Key=0,2147483647", &Bindings[0], 38},
+        {"Key=0,0", &Bindings[0], 0},                    // "none" stays possible
+    };
+    for (const Case& c : cases) {
+        Fresh f;
+        ApplySetupText(c.line);
+        EXPECT_EQ(*c.value, c.want) << c.line;
+    }
+    // Whatever a value was set to meanwhile, the file holds it clamped.
+    Fresh f;
+    Settings[Master] = 100000;
+    Settings[Sound] = -5;
+    Settings[Width] = 1 << 30;
+    Bindings[7] = 12345;
+    const std::string text = SetupText();
+    EXPECT_NE(text.find("Master = 100\r\nSound = 0\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("Width=16384\r\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Key=7,"), std::string::npos) << text;
+}
+
+TEST(SetupFile, HandWrittenFixtureReadsToItsValuesAndWritesTheSameBytes) {
+    // tests/fixtures/Setup.ini was typed from the file's layout rules, with a
+    // binding of each kind; the program did not write it.
+    std::string fixture;
+    ASSERT_TRUE(plat::ReadFile(std::string(MRD_SOURCE_DIR) + "/tests/fixtures/Setup.ini", fixture));
+    Fresh f;
+    AudioDriverNames = {"pulseaudio", "dummy"};
+    ApplySetupText(fixture);
+    EXPECT_EQ(Settings[Fullscreen], 1);
+    EXPECT_EQ(Settings[GfxEngine], 1);
+    EXPECT_EQ(Settings[Width], 1024);
+    EXPECT_EQ(Settings[Height], 768);
+    EXPECT_EQ(Settings[ESS], 1);
+    EXPECT_EQ(Settings[Master], 80);
+    EXPECT_EQ(Settings[Sound], 65);
+    EXPECT_EQ(Settings[Music], 0);
+    EXPECT_EQ(Settings[AudioDriver], 1);
+    EXPECT_EQ(DriverGiven, 1);
+    EXPECT_EQ(Bindings[0], 87);
+    EXPECT_EQ(Bindings[20], 303);
+    EXPECT_EQ(Bindings[30], 370);
+    EXPECT_EQ(Bindings[70], 485);
+    EXPECT_EQ(SetupText(), fixture);
 }

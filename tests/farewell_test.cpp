@@ -129,11 +129,12 @@ TEST_F(FarewellTest, FailedSaveIsLoggedAndShown) {
     DrawFarewellScreen(true, false);
     EXPECT_GT(RedWarningPixels(), 50);
 
-    std::filesystem::create_directory(dir.files + "275/nuscores.dat.tmp");
+    // A folder standing where the score file goes: the new file cannot be renamed there.
+    std::filesystem::create_directory(dir.files + "275/nuscores.dat");
     vm.input.onPoll = [](uint64_t, plat::InputState& st) { st.Press(KeySpace); };
     EXPECT_EQ(ExitCodeOf([] { Farewell(); }), 0);
     bool logged = false;
     for (const std::string& l : LogLines(dir)) logged |= l.find("Could not save the scores") != std::string::npos;
     EXPECT_TRUE(logged);
-    EXPECT_FALSE(dir.Exists("275/nuscores.dat"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.files + "275/nuscores.dat"));
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <list>
 #include <memory>
+#include <set>
 #include <sstream>
 
 #include "audio/music.h"
@@ -29,6 +30,7 @@
 #include "present/frame.h"
 #include "present/messages.h"
 #include "scores/name_entry.h"
+#include "scores/record.h"
 #include "scores/score_file.h"
 #include "scores/scores.h"
 #include "scores/scramble.h"
@@ -45,6 +47,7 @@ struct Out {
 template <class T> Out& operator<<(Out& o, const T& v);
 template <class T, size_t N> Out& operator<<(Out& o, const T (&a)[N]);
 template <class T> Out& operator<<(Out& o, const std::vector<T>& a);
+template <class T> Out& operator<<(Out& o, const std::set<T>& a);
 template <class T> Out& operator<<(Out& o, const std::shared_ptr<T>& p);
 template <class T> Out& operator<<(Out& o, const std::list<std::shared_ptr<T>>& l);
 Out& operator<<(Out& o, const std::string& v);
@@ -69,6 +72,13 @@ Out& operator<<(Out& o, const T (&a)[N]) {
 }
 template <class T>
 Out& operator<<(Out& o, const std::vector<T>& a) {
+    o.s << '{';
+    for (const T& v : a) o << v;
+    o.s << "} ";
+    return o;
+}
+template <class T>
+Out& operator<<(Out& o, const std::set<T>& a) {
     o.s << '{';
     for (const T& v : a) o << v;
     o.s << "} ";
@@ -201,7 +211,7 @@ std::string Scores_() {
 }
 std::string ScoreFile_() {
     Out o;
-    o << LoadedRecordCount << ScoreFileUnreadable << ScoresLoaded;
+    o << LoadedRecordCount << ScoreFileUnreadable << ScoresLoaded << ScoreFileKnown << ScoreFileAccount;
     return o.str();
 }
 std::string Scramble_() {
@@ -212,6 +222,11 @@ std::string Scramble_() {
 std::string Table_() {
     Out o;
     o << GraphScroll << SelectedEntry << SubmissionCandidate;
+    return o.str();
+}
+std::string Record_() {
+    Out o;
+    o << GameAwaitingName.waiting << GameAwaitingName.score << GameAwaitingName.badges << GameAwaitingName.quit;
     return o.str();
 }
 std::string NameEntry_() {
@@ -297,10 +312,12 @@ const std::vector<StateRow>& ProgramStateTable() {
          Music_},
         {"menus/engine_test.h", {"EngineTestBest"}, EngineTest_},
         {"scores/scores.h", {"ScoreList", "OnlineUser", "OnlinePassword"}, Scores_},
-        {"scores/score_file.h", {"LoadedRecordCount", "ScoreFileUnreadable", "ScoresLoaded"}, ScoreFile_},
+        {"scores/score_file.h", {"LoadedRecordCount", "ScoreFileUnreadable", "ScoresLoaded", "ScoreFileKnown", "ScoreFileAccount"},
+         ScoreFile_},
         {"scores/scramble.h", {"DefaultScrambleKey"}, Scramble_},
         {"scores/table.h", {"GraphScroll", "SelectedEntry", "SubmissionCandidate"}, Table_},
         {"scores/name_entry.h", {"NameEntryActive"}, NameEntry_},
+        {"scores/record.h", {"GameAwaitingName"}, Record_},
         {"game/objects.h",
          {"AnchorList", "BubbleList", "RopeList", "Dangleton", "RopeSides", "Level", "TimeLeft", "TimeMax",
           "GameBadges", "BubblesCounted", "UntouchedCounted", "UntouchedBefore"},

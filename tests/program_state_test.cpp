@@ -137,6 +137,7 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     PointerX = 17;
     GameEnd = 99;
     NameEntryActive = 1;
+    GameAwaitingName.waiting = true;
     GraphScroll = 8;
     DefaultScrambleKey += "x";
     JoyCount = 1;

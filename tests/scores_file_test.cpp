@@ -3,8 +3,16 @@
 // timestamp.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
 #include <filesystem>
+#include <iterator>
+#include <set>
 
 #include "core/fields.h"
 #include "core/identity.h"
@@ -193,10 +201,18 @@ TEST(ScoreFile, EmptyAccountIsStillWritten) {
 TEST(ScoreFile, FailedSaveLeavesThePreviousFileWhole) {
     ScoreFolder f;
     f.WriteFile({"previous"});
-    // The temporary file cannot be created where a folder of its name stands.
-    std::filesystem::create_directory(f.dir.files + "275/nuscores.dat.tmp");
+    // A file size limit makes writing the new file fail.
+    struct rlimit was;
+    getrlimit(RLIMIT_FSIZE, &was);
+    struct rlimit small = was;
+    small.rlim_cur = 16;
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
     ScoreList.push_back(std::make_shared<Scores>());
-    EXPECT_FALSE(SaveScores());
+    const bool saved = SaveScores();
+    setrlimit(RLIMIT_FSIZE, &was);
+    signal(SIGXFSZ, SIG_DFL);
+    EXPECT_FALSE(saved);
     EXPECT_EQ(f.ReadFile(), "previous\r\n");
 }
 
@@ -211,7 +227,8 @@ TEST(ScoreFile, AFileThatCouldNotBeReadIsNeverReplaced) {
     RecordScore(12, 0, 0);
     EXPECT_FALSE(SaveScores()) << "saving would replace records that were never read";
     EXPECT_TRUE(std::filesystem::is_symlink(path));
-    EXPECT_FALSE(f.dir.Exists("275/nuscores.dat.tmp"));
+    for (const auto& e : std::filesystem::directory_iterator(f.dir.files + "275"))
+        EXPECT_FALSE(plat::IsTempName(e.path().filename().string())) << e.path();
 }
 
 TEST(ScoreFile, RecordsMadeDuringARunSurviveAReloadOfTheAssets) {
@@ -223,8 +240,9 @@ TEST(ScoreFile, RecordsMadeDuringARunSurviveAReloadOfTheAssets) {
     LoadScores();  // "Apply" in the settings panel reloads every asset
     EXPECT_EQ(ScoreList.size(), 2u);
     ResetScoreFileState();  // a new run reads the file again
+    ResetScoreState();
     LoadScores();
-    EXPECT_EQ(ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreList.size(), 2u) << "the record was saved when it was made";
 }
 
 TEST(RecordScore, MakesTheNewestRecordOfTheGame) {
@@ -277,4 +295,202 @@ TEST(Timestamp, NewestFirstEvenWithDamagedTimestamps) {
     const std::vector<ScoreRef> v = AsVector();
     for (size_t i = 1; i < v.size(); ++i) EXPECT_GE(v[i - 1]->Timestamp, v[i]->Timestamp) << i;
     EXPECT_EQ(v[0]->Compare(nullptr), 1);
+}
+
+// ------------------------------------------------------------ the stored format, pinned
+
+TEST(ScoreFile, HandWrittenFixtureLoadsToItsValuesAndSavesToTheSameBytes) {
+    // tests/fixtures/nuscores.dat was written by make_score_fixture.py from
+    // the format's rules, not by this program: a change to the keys, the
+    // phrase, the separator or the encoding makes it unreadable here.
+    ScoreFolder f;
+    std::string fixture;
+    ASSERT_TRUE(plat::ReadFile(std::string(MRD_SOURCE_DIR) + "/tests/fixtures/nuscores.dat", fixture));
+    f.dir.Write("275/nuscores.dat", fixture);
+    LoadScores();
+    EXPECT_EQ(OnlineUser, "dangle");
+    EXPECT_EQ(OnlinePassword, "s3cret pass");
+    EXPECT_EQ(PlayerName, "Dangle");
+    auto ts = [](int y, int mo, int d, int h, int mi, int s) {
+        return ((int64_t(y) * 12 + mo) * 31 + d) * 86400 + h * 3600 + mi * 60 + s;
+    };
+    struct Want { int64_t score; std::string name; int32_t badges; int64_t timestamp; int32_t mode, quit, best1, best2, best29, best30; };
+    const Want want[] = {
+        {4711, "Dangle", 0, ts(2024, 3, 31, 23, 59, 58), 2, 0, 0, 0, 0, 0},
+        {12, "Z\xA3oe Ryd", 5, ts(2024, 3, 31, 7, 5, 9), 1, 1, 0, 0, 0, 0},
+        {987654321012, "A name of exactly 24 chr", 0x8001, ts(2023, 12, 1, 0, 0, 0), 0, 0, 3, 140, 7, 1},
+        {0, "", 0, ts(2009, 12, 9, 12, 0, 0), 0, 0, 0, 0, 0, 0},
+    };
+    ASSERT_EQ(ScoreList.size(), std::size(want));
+    size_t i = 0;
+    for (const ScoreRef& s : ScoreList) {
+        const Want& w = want[i++];
+        EXPECT_EQ(s->Score, w.score) << i;
+        EXPECT_EQ(s->Name, w.name) << i;
+        EXPECT_EQ(s->Badges, w.badges) << i;
+        EXPECT_EQ(s->Timestamp, w.timestamp) << i;
+        EXPECT_EQ(s->GameMode, w.mode) << i;
+        EXPECT_EQ(s->Quit, w.quit) << i;
+        EXPECT_EQ(s->Level, 0);
+        EXPECT_EQ(s->GameFlags, 0);
+        EXPECT_EQ(s->Best[1], w.best1) << i;
+        EXPECT_EQ(s->Best[2], w.best2) << i;
+        EXPECT_EQ(s->Best[29], w.best29) << i;
+        EXPECT_EQ(s->Best[30], w.best30) << i;
+    }
+    ASSERT_TRUE(SaveScores());
+    EXPECT_EQ(f.ReadFile(), fixture) << "saving the fixture back gives its bytes";
+}
+
+TEST(ScoreFile, AMegabyteNameIsCutTo24Characters) {
+    ScoreFolder f;
+    const std::string huge(1 << 20, 'n');
+    f.WriteFile({Scramble("|", CredentialKey), Line("7|" + huge + "|0|100|0|0|0|0", Bests("0", "0")),
+                 Line("8|  twenty-four characters and more  |0|99|0|0|0|0", Bests("0", "0"))});
+    LoadScores();
+    ASSERT_EQ(ScoreList.size(), 2u);
+    EXPECT_EQ(ScoreList.front()->Name, std::string(24, 'n'));
+    EXPECT_EQ(ScoreList.back()->Name, "twenty-four characters a");
+    EXPECT_EQ(PlayerName, std::string(24, 'n'));
+}
+
+TEST(ScoreFile, TheOneNegativeNumberWithoutAMagnitudeLoadsAsTheLargest) {
+    ScoreFolder f;
+    f.WriteFile({Scramble("|", CredentialKey),
+                 Line("7|Ann|-2147483648|100|0|-2147483648|0|0", Bests("-2147483648", "0"))});
+    LoadScores();
+    ASSERT_EQ(ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreList.front()->GameMode, INT32_MAX) << "a negative mode would make it an online row, never saved";
+    EXPECT_EQ(ScoreList.front()->Badges, INT32_MAX);
+    EXPECT_EQ(ScoreList.front()->Best[1], INT32_MAX);
+}
+
+// ------------------------------------------------------------ saving when made, merging
+
+namespace {
+
+// What one running copy of the program knows about the score file.
+struct RunState {
+    ScoreRefList list;
+    std::set<std::string> known;
+    std::string account, user, password, player;
+    bool loaded = false;
+};
+RunState TakeRun() {
+    return RunState{ScoreList, ScoreFileKnown, ScoreFileAccount, OnlineUser, OnlinePassword, PlayerName, ScoresLoaded};
+}
+void PutRun(const RunState& r) {
+    ScoreList = r.list;
+    ScoreFileKnown = r.known;
+    ScoreFileAccount = r.account;
+    OnlineUser = r.user;
+    OnlinePassword = r.password;
+    PlayerName = r.player;
+    ScoresLoaded = r.loaded;
+}
+// A copy of the program starting now: fresh state, the file loaded.
+RunState StartRun() {
+    ResetScoreState();
+    ResetScoreFileState();
+    PlayerName = "Player";
+    LoadScores();
+    return TakeRun();
+}
+std::vector<std::string> NamesOnDisk() {
+    std::string bytes;
+    plat::ReadFile(ScoreFileName, bytes);
+    std::vector<std::string> names;
+    for (const ScoreRef& s : ParseScoreFile(bytes).records) names.push_back(s->Name);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+}  // namespace
+
+TEST(ScoreFile, TwoCopiesSavingInTurnKeepEachOthersRecords) {
+    ScoreFolder f;
+    f.WriteFile({Scramble("|", CredentialKey), Line("4|Old|0|100|0|0|0|0", Bests("0", "0"))});
+    RunState a = StartRun();
+    RunState b = StartRun();
+    PutRun(a);
+    PlayerName = "Ann";
+    ASSERT_TRUE(RecordScore(5, 0, 0));
+    a = TakeRun();
+    PutRun(b);
+    PlayerName = "Bob";
+    ASSERT_TRUE(RecordScore(7, 0, 0));
+    EXPECT_EQ(ScoreList.size(), 3u) << "Bob's copy took in Ann's record when it saved";
+    b = TakeRun();
+    PutRun(a);
+    ASSERT_TRUE(SaveScores());  // Ann's copy quits
+    EXPECT_EQ(ScoreList.size(), 3u);
+    PutRun(b);
+    ASSERT_TRUE(SaveScores());  // then Bob's
+    EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"Ann", "Bob", "Old"}));
+    StartRun();
+    EXPECT_EQ(ScoreList.size(), 3u);
+}
+
+TEST(ScoreFile, RecordsThisRunRemovedStayRemovedAndAnUnchangedAccountFollowsTheFile) {
+    ScoreFolder f;
+    f.WriteFile({Scramble("old|pw", CredentialKey), Line("4|Gone|0|100|0|0|0|0", Bests("0", "0")),
+                 Line("5|Stays|0|101|0|0|0|0", Bests("0", "0"))});
+    RunState a = StartRun();
+    StartRun();  // another copy changes the account and adds a record
+    OnlineUser = "new";
+    PlayerName = "Other";
+    ASSERT_TRUE(RecordScore(9, 0, 0));
+    PutRun(a);
+    ScoreList.remove_if([](const ScoreRef& s) { return s->Name == "Gone"; });  // the table dropped it
+    ASSERT_TRUE(SaveScores());
+    EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"Other", "Stays"}));
+    EXPECT_EQ(OnlineUser, "new") << "this run did not touch the account, so the file's stands";
+    OnlineUser = "mine";
+    ASSERT_TRUE(SaveScores());
+    StartRun();
+    EXPECT_EQ(OnlineUser, "mine") << "an account changed in this run is saved";
+}
+
+TEST(ScoreFile, CopiesSavingAtTheSameTimeLoseNothing) {
+    ScoreFolder f;
+    constexpr int Copies = 3, Games = 12;
+    std::vector<pid_t> children;
+    for (int c = 0; c < Copies; ++c) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            StartRun();
+            for (int g = 0; g < Games; ++g) {
+                PlayerName = "copy" + Str(c);
+                if (!RecordScore(c * 1000 + g, 0, 0)) _exit(1);
+            }
+            _exit(0);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    StartRun();
+    EXPECT_EQ(ScoreList.size(), size_t(Copies * Games));
+}
+
+TEST(ScoreFile, AGameRecordedThenKilledKeepsItsRecord) {
+    ScoreFolder f;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        StartRun();
+        PlayerName = "Killed";
+        RecordScore(321, 0, 0);
+        kill(getpid(), SIGKILL);
+        _exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    StartRun();
+    ASSERT_EQ(ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreList.front()->Name, "Killed");
+    EXPECT_EQ(ScoreList.front()->Score, 321);
 }

@@ -5,6 +5,9 @@
 #include "core/identity.h"
 #include "program/startup.h"
 #include "scores/name_entry.h"
+#include "scores/record.h"
+#include "scores/score_file.h"
+#include "scores/scores.h"
 #include "tests/harness.h"
 
 namespace {
@@ -59,5 +62,60 @@ TEST(NameEntry, TypesRefusesDeletesAndConfirms) {
         EXPECT_EQ(next, c.steps.size()) << c.what << ": returned before the release";
         EXPECT_EQ(NameEntryActive, 0);
         vm.input.onPoll = nullptr;
+    }
+}
+
+TEST(NameEntry, ANameStopsAt24Characters) {
+    TempProgramDir dir;
+    VirtualMachine vm;
+    ASSERT_TRUE(StartUp());
+    PlayerName = std::string(22, 'a');
+    const uint64_t start = plat::PresentCount();
+    int typed = 0;
+    vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {
+        if (frame >= start + 1 && typed < 5) st.typed.push_back('b'), ++typed;
+        if (frame == start + 8) st.Press(KeyEnter);
+        if (frame == start + 9) st.Release(KeyEnter);
+    };
+    EnterName();
+    vm.input.onPoll = nullptr;
+    EXPECT_EQ(PlayerName, std::string(22, 'a') + "bb");
+}
+
+TEST(NameEntry, ClosingTheWindowRecordsTheGameWithTheNameTypedSoFar) {
+    for (const bool altF4 : {false, true}) {
+        TempProgramDir dir;
+        VirtualMachine vm;
+        ASSERT_TRUE(StartUp());
+        PlayerName = "";
+        const uint64_t start = plat::PresentCount();
+        int step = 0;  // each event once, though input is polled many times a frame
+        vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {
+            if (step == 0 && frame >= start + 2) st.typed.push_back('K'), ++step;
+            if (step == 1 && frame >= start + 3) st.typed.push_back('i'), ++step;
+            if (step == 2 && frame >= start + 6) {
+                if (altF4) st.Press(KeyLeftAlt), st.Press(KeyF4);
+                else st.closeRequested = true;
+                ++step;
+            }
+            if (frame >= start + 7) st.Press(KeySpace);  // answers the farewell screen
+        };
+        int code = -1;
+        try {
+            EnterNameAndRecord(4321, 0, 0);
+        } catch (const ProgramExit& e) {
+            code = e.code;
+        }
+        vm.input.onPoll = nullptr;
+        EXPECT_EQ(code, 0) << "the farewell ended the program";
+        ASSERT_FALSE(ScoreList.empty());
+        EXPECT_EQ(ScoreList.front()->Name, "Ki");
+        EXPECT_EQ(ScoreList.front()->Score, 4321);
+        EXPECT_FALSE(GameAwaitingName.waiting);
+        std::string bytes;
+        ASSERT_TRUE(plat::ReadFile(dir.files + "275/nuscores.dat", bytes));
+        const ScoreFileContent file = ParseScoreFile(bytes);
+        ASSERT_EQ(file.records.size(), 1u) << (altF4 ? "Alt+F4" : "close box");
+        EXPECT_EQ(file.records.front()->Name, "Ki");
     }
 }

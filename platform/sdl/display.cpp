@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <vector>
@@ -796,16 +798,16 @@ static bool WritePngStream(FILE* f, const std::vector<uint32_t>& argb, int w, in
 
 bool SavePng(const std::string& path, const std::vector<uint32_t>& argb, int w, int h, int level) {
     if (w <= 0 || h <= 0 || argb.size() < size_t(w) * size_t(h)) return false;
-    // Written beside the target, then renamed over it: never a torn file.
-    const std::string target = WritePath(path);
-    const std::string temp = target + ".part";
-    FILE* f = std::fopen(temp.c_str(), "wb");
+    // Encoded in memory, then written like every other file: never torn, never through a link.
+    char* data = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&data, &size);
     if (!f) return false;
     bool ok = WritePngStream(f, argb, w, h, level);
     ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), target.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    const std::string bytes = ok && data ? std::string(data, size) : std::string();
+    std::free(data);
+    return ok && WriteFileAtomic(path, bytes);
 }
 
 }  // namespace plat
