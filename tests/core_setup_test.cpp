@@ -3,8 +3,6 @@
 
 #include <random>
 
-#include <signal.h>
-#include <sys/resource.h>
 
 #include "core/log.h"
 #include "core/settings.h"
@@ -150,16 +148,11 @@ TEST(SetupFile, FailedWriteIsLoggedAndKeepsTheOldFile) {
     dir.Write("Setup.ini", "old");
     ASSERT_TRUE(plat::ChangeDir(dir.files + "275/"));
     OpenDebugLog();  // Debug.txt in 275/ for this test
-    // A file size limit makes the write fail.
-    struct rlimit was;
-    getrlimit(RLIMIT_FSIZE, &was);
-    struct rlimit small = was;
-    small.rlim_cur = 16;
-    signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool written = WriteSetup();
-    setrlimit(RLIMIT_FSIZE, &was);
-    signal(SIGXFSZ, SIG_DFL);
+    bool written;
+    {
+        FileSizeLimit limit(16);  // makes the write fail
+        written = WriteSetup();
+    }
     EXPECT_FALSE(written);
     CloseDebugLog();
     EXPECT_EQ(dir.Read("Setup.ini"), "old");

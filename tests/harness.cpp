@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -115,6 +117,24 @@ struct FreshStateForEachTest : ::testing::EmptyTestEventListener {
 };
 
 std::string FreshProgramState;
+
+FileSizeLimit::FileSizeLimit(unsigned long bytes) {
+    struct rlimit now;
+    getrlimit(RLIMIT_FSIZE, &now);
+    was[0] = now.rlim_cur;
+    was[1] = now.rlim_max;
+    now.rlim_cur = bytes;
+    signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &now);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    struct rlimit back;
+    back.rlim_cur = was[0];
+    back.rlim_max = was[1];
+    setrlimit(RLIMIT_FSIZE, &back);
+    signal(SIGXFSZ, SIG_DFL);
+}
 
 int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);

@@ -61,3 +61,12 @@ struct WindowTest : ::testing::Test {
     // RGB of a real pixel of the last Read().
     uint32_t At(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)] & 0xFFFFFFu; }
 };
+
+// While it lives, no file may grow past `bytes` (writes beyond fail, even
+// for root, unlike permissions): a way to make a save fail.
+struct FileSizeLimit {
+    explicit FileSizeLimit(unsigned long bytes);
+    ~FileSizeLimit();
+    unsigned long was[2];
+};
+

@@ -2,9 +2,7 @@
 // followed, permissions kept), leftovers of a crash removed, folders
 // followed by name through links, the folder lock between processes.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/file.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -107,16 +105,11 @@ TEST(SafeFiles, ReplacementKeepsPermissionsAndLeavesNothingBehind) {
 TEST(SafeFiles, AFailedWriteKeepsTheOldFileAndLeavesNoTemporaryFile) {
     TempProgramDir dir(false);
     dir.Write("Setup.ini", "old");
-    // A file size limit makes the write fail (even for root, unlike permissions).
-    struct rlimit was;
-    getrlimit(RLIMIT_FSIZE, &was);
-    struct rlimit small = was;
-    small.rlim_cur = 8;
-    signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
-    const bool ok = plat::WriteFileAtomic(dir.files + "Setup.ini", std::string(100, 'x'));
-    setrlimit(RLIMIT_FSIZE, &was);
-    signal(SIGXFSZ, SIG_DFL);
+    bool ok;
+    {
+        FileSizeLimit limit(8);  // makes the write fail
+        ok = plat::WriteFileAtomic(dir.files + "Setup.ini", std::string(100, 'x'));
+    }
     EXPECT_FALSE(ok);
     EXPECT_EQ(dir.Read("Setup.ini"), "old");
     EXPECT_EQ(Names(dir.files), (std::vector<std::string>{"275", "Common", "Setup.ini"}));

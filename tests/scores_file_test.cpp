@@ -201,17 +201,12 @@ TEST(ScoreFile, EmptyAccountIsStillWritten) {
 TEST(ScoreFile, FailedSaveLeavesThePreviousFileWhole) {
     ScoreFolder f;
     f.WriteFile({"previous"});
-    // A file size limit makes writing the new file fail.
-    struct rlimit was;
-    getrlimit(RLIMIT_FSIZE, &was);
-    struct rlimit small = was;
-    small.rlim_cur = 16;
-    signal(SIGXFSZ, SIG_IGN);
-    setrlimit(RLIMIT_FSIZE, &small);
     ScoreList.push_back(std::make_shared<Scores>());
-    const bool saved = SaveScores();
-    setrlimit(RLIMIT_FSIZE, &was);
-    signal(SIGXFSZ, SIG_DFL);
+    bool saved;
+    {
+        FileSizeLimit limit(16);  // makes writing the new file fail
+        saved = SaveScores();
+    }
     EXPECT_FALSE(saved);
     EXPECT_EQ(f.ReadFile(), "previous\r\n");
 }

@@ -14,16 +14,6 @@ constexpr float kTwoPi = 2 * kPi;
 // Every instrument is scaled by this, so five voices at full volume stay clear of clipping.
 constexpr float kLevel = 0.42f;
 
-struct Noise {
-    uint32_t state;
-    explicit Noise(uint32_t seed) : state(seed ? seed : 1u) {}
-    float Next() {  // -1..1
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<float>(state) / 2147483648.0f - 1.0f;
-    }
-};
 
 // A second-order filter (the usual cookbook low-, high- and band-pass).
 struct Biquad {

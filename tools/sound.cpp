@@ -14,17 +14,6 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 
-// Small deterministic generator for noise.
-struct Noise {
-    uint32_t state;
-    explicit Noise(uint32_t seed) : state(seed ? seed : 1u) {}
-    float Next() {  // -1..1
-        state ^= state << 13;
-        state ^= state >> 17;
-        state ^= state << 5;
-        return static_cast<float>(state) / 2147483648.0f - 1.0f;
-    }
-};
 
 void PutLe(std::vector<unsigned char>& out, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; i++) out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 255));

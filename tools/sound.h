@@ -2,6 +2,7 @@
 // 16-bit PCM WAV and Ogg Vorbis (fixed stream serial, so output is repeatable).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,18 @@ constexpr int kSampleRate = 44100;
 
 // Mono or interleaved stereo samples in -1..1.
 using Samples = std::vector<float>;
+
+// Small deterministic generator for noise (xorshift32): the same seed, the same sound.
+struct Noise {
+    uint32_t state;
+    explicit Noise(uint32_t seed) : state(seed ? seed : 1u) {}
+    float Next() {  // -1..1
+        state ^= state << 13;
+        state ^= state >> 17;
+        state ^= state << 5;
+        return static_cast<float>(state) / 2147483648.0f - 1.0f;
+    }
+};
 
 bool WriteWav(const std::string& path, const Samples& mono);
 bool WriteOgg(const std::string& path, const Samples& interleaved, int channels, float quality);
