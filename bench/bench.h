@@ -33,6 +33,16 @@ bool OpenBenchWindow();
 // A fresh program folder whose Files/ links to the repository's assets.
 std::string MakeBenchProgramFolder(const std::string& tag);
 
+// While it lives, the program runs from a fresh program folder (its Files/
+// linked to the repository's assets); afterwards the log is closed, the
+// program's folder and the current folder are back and the folder is gone.
+struct BenchProgramFolder {
+    explicit BenchProgramFolder(const std::string& tag);
+    ~BenchProgramFolder();
+    std::string root;  // ends in '/'
+    std::string previousDir;
+};
+
 // Largest n with fits(n), by doubling from start and then halving the gap
 // down to 2 % (at least 25); fits must hold for small n.
 template <class Fits>

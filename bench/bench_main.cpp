@@ -8,6 +8,7 @@
 #include <random>
 
 #include "core/display.h"
+#include "core/log.h"
 #include "platform/platform.h"
 
 namespace fs = std::filesystem;
@@ -29,11 +30,26 @@ std::string MakeBenchProgramFolder(const std::string& tag) {
     for (const char* sub : {"Common", "275"}) {
         const fs::path from = fs::path(MRD_SOURCE_DIR) / "Files" / sub;
         fs::create_directories(root / "Files" / sub);
+        // Folders (the music) are linked whole; files the program writes are left out.
         for (const auto& e : fs::directory_iterator(from))
-            if (e.is_regular_file() && e.path().filename() != "nuscores.dat" && e.path().filename() != "crash.dat")
+            if ((e.is_regular_file() || e.is_directory()) && e.path().filename() != "nuscores.dat" &&
+                e.path().filename() != "crash.dat")
                 fs::create_symlink(e.path(), root / "Files" / sub / e.path().filename());
     }
     return root.string() + "/";
+}
+
+BenchProgramFolder::BenchProgramFolder(const std::string& tag)
+    : root(MakeBenchProgramFolder(tag)), previousDir(fs::current_path().string()) {
+    plat::SetExeDir(root);
+}
+
+BenchProgramFolder::~BenchProgramFolder() {
+    CloseDebugLog();
+    plat::SetExeDir("");
+    std::error_code ec;
+    fs::current_path(previousDir, ec);
+    fs::remove_all(root, ec);
 }
 
 std::vector<Figure>& Figures() {

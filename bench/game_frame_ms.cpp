@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -27,16 +26,8 @@
 #include "tests/support/doubles.h"
 #include "present/frame.h"
 
-namespace fs = std::filesystem;
-
-namespace {
-
-}  // namespace
-
 MRD_FIGURE(game_frame_ms, "ms") {
-    const std::string root = MakeBenchProgramFolder("game");
-    const std::string cwd = fs::current_path().string();
-    plat::SetExeDir(root);
+    BenchProgramFolder folder("game");
     plat::VirtualClock clock;
     plat::ScriptedInput input;
     plat::FakeJoysticks noJoysticks;
@@ -93,14 +84,9 @@ MRD_FIGURE(game_frame_ms, "ms") {
         Note(line);
         InGame = 0;
     }
-    CloseDebugLog();
     plat::Shutdown();
     plat::SetInputSource(nullptr);
     plat::SetJoystickSource(nullptr);
     plat::SetClock(nullptr);
-    plat::SetExeDir("");
-    fs::current_path(cwd);
-    std::error_code ec;
-    fs::remove_all(root, ec);
     return result;
 }

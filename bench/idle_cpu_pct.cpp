@@ -30,7 +30,7 @@ double CorePercent(double seconds, F f) {
 }  // namespace
 
 MRD_FIGURE(idle_cpu_pct, "%") {
-    plat::SetExeDir(MakeBenchProgramFolder("idle"));
+    BenchProgramFolder folder("idle");
     plat::Shutdown();
     if (!StartUp()) {
         Note("the program could not start");

@@ -10,7 +10,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <vector>
 
 #include "bench/bench.h"
@@ -22,7 +21,6 @@
 #include "program/startup.h"
 #include "tests/support/doubles.h"
 
-namespace fs = std::filesystem;
 
 // Times n front-end frames after 30 to settle; sorted milliseconds.
 static std::vector<double> TimeFrames(int n) {
@@ -38,9 +36,7 @@ static std::vector<double> TimeFrames(int n) {
 }
 
 MRD_FIGURE(panel_frame_ms, "ms") {
-    const std::string root = MakeBenchProgramFolder("panel");
-    const std::string cwd = fs::current_path().string();
-    plat::SetExeDir(root);
+    BenchProgramFolder folder("panel");
     plat::VirtualClock clock;
     plat::ScriptedInput input;
     plat::FakeJoysticks noJoysticks;
@@ -71,14 +67,9 @@ MRD_FIGURE(panel_frame_ms, "ms") {
                       closed[closed.size() / 2]);
         Note(line);
     }
-    CloseDebugLog();
     plat::Shutdown();
     plat::SetInputSource(nullptr);
     plat::SetJoystickSource(nullptr);
     plat::SetClock(nullptr);
-    plat::SetExeDir("");
-    fs::current_path(cwd);
-    std::error_code ec;
-    fs::remove_all(root, ec);
     return result;
 }

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,6 @@
 #include "program/load_assets.h"
 #include "program/state.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,9 +37,8 @@ struct SelfTestRun {
 
 SelfTestRun RunSelfTest() {
     SelfTestRun run;
-    const std::string root = MakeBenchProgramFolder("selftest");
-    const std::string cwd = fs::current_path().string();
-    plat::SetExeDir(root);
+    BenchProgramFolder folder("selftest");
+    const std::string& root = folder.root;
     ResetProgramState();
     InstallProgramHooks();
     if (OpenBenchWindow()) {
@@ -68,10 +65,6 @@ SelfTestRun RunSelfTest() {
             if (in) run.block.push_back(line);
         }
     }
-    plat::SetExeDir("");
-    fs::current_path(cwd);
-    std::error_code ec;
-    fs::remove_all(root, ec);
     return run;
 }
 

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -22,7 +21,6 @@
 #include "platform/platform.h"
 #include "tests/support/doubles.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -49,9 +47,8 @@ struct LoadingFrameShown {};
 // One start-up, stopped when the loading frame is presented; ms, or NaN.
 // Also times a reload of the shared assets (what LoadCommonAssets costs).
 double OneStartUp(std::string& renderer, double& assetsMs) {
-    const std::string root = MakeBenchProgramFolder("startup");
-    const std::string cwd = fs::current_path().string();
-    plat::SetExeDir(root);
+    BenchProgramFolder folder("startup");
+    const std::string& root = folder.root;
     plat::Shutdown();  // SDL starts from scratch, as in a new process
     plat::ScriptedInput stopper;
     const uint64_t before = plat::PresentCount();
@@ -75,10 +72,6 @@ double OneStartUp(std::string& renderer, double& assetsMs) {
     plat::SetInputSource(nullptr);
     CloseDebugLog();
     plat::Shutdown();
-    plat::SetExeDir("");
-    fs::current_path(cwd);
-    std::error_code ec;
-    fs::remove_all(root, ec);
     return ms;
 }
 

@@ -61,7 +61,8 @@ MRD_FIGURE(table_frame_ms_long_names, "ms") {
     LoadTableFonts();
     BuildIdentity();
     BuildDefaultKey();
-    const std::string root = MakeBenchProgramFolder("longnames");
+    BenchProgramFolder folder("longnames");
+    const std::string& root = folder.root;
     std::string file = Scramble("|", CredentialKey) + "\r\n";
     file += RecordLine(1000000, std::string(1 << 20, 'W'), 999999);  // the best score: row 1
     for (int i = 0; i < 24; ++i) file += RecordLine(1000 + i, std::string(200, char('a' + i % 26)), 1000 + i);
