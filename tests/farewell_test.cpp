@@ -25,15 +25,6 @@ protected:
         ASSERT_TRUE(StartUp());
         plat::FlushInput();
     }
-    template <class F>
-    static int ExitCodeOf(F run) {
-        try {
-            run();
-        } catch (const ProgramExit& e) {
-            return e.code;
-        }
-        return -1;
-    }
 };
 
 }  // namespace

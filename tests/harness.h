@@ -17,6 +17,18 @@ struct ProgramExit {
     int code;
 };
 
+// Runs what should end the program and returns its exit status (-1 when it
+// returned instead).
+template <class F>
+int ExitCodeOf(F run) {
+    try {
+        run();
+    } catch (const ProgramExit& e) {
+        return e.code;
+    }
+    return -1;
+}
+
 // A temporary program folder with Files/Common and Files/275 holding links
 // to the repository's assets (withAssets) or empty folders. The program's
 // folder (ExeDir) points at it while the object lives.

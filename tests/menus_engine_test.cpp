@@ -248,15 +248,6 @@ struct SelfTestStart : ::testing::Test {
         Install(vm.clock, {20000, 15, 20000, 15});
         SelfTestHooks.ceiling = 3000;
     }
-    template <class F>
-    static int ExitCodeOf(F run) {
-        try {
-            run();
-        } catch (const ProgramExit& e) {
-            return e.code;
-        }
-        return -1;
-    }
 };
 
 }  // namespace

@@ -70,11 +70,11 @@ protected:
         }
     }
     static void Erase(size_t n) {
-        for (size_t i = 0; i < n; ++i) Key(8);
+        for (size_t i = 0; i < n; ++i) Key(KeyBackspace);
     }
     static void OpenOnlineTab() {
         Frames(32);
-        Key(50);
+        Key(Key2);
         ASSERT_EQ(CurrentTab, 1);
     }
     static void ClickUserName() { Click(X + 40, H - 110); }
@@ -85,11 +85,11 @@ protected:
     bool Quit() {
         int polls = 0;
         vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
-            if (FrontEndQuit && ++polls == 30) st.Press(32);
+            if (FrontEndQuit && ++polls == 30) st.Press(KeySpace);
         };
         bool ended = false;
         try {
-            Key(27);
+            Key(KeyEscape);
             if (FrontEndQuit) Farewell();
         } catch (const ProgramExit& e) {
             ended = e.code == 0;
@@ -102,15 +102,15 @@ protected:
     // runs out, and keeps the offered name.
     void PlayOneGame() {
         vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
-            if (InGame == 1 && st.keyHeld[90]) st.Release(90);
-            if (NameEntryActive) st.Press(13);
-            if (!NameEntryActive && st.keyHeld[13]) st.Release(13);
+            if (InGame == 1 && st.keyHeld[90]) st.Release(KeyZ);
+            if (NameEntryActive) st.Press(KeyEnter);
+            if (!NameEntryActive && st.keyHeld[13]) st.Release(KeyEnter);
         };
-        plat::Input().Press(90);
+        plat::Input().Press(KeyZ);
         Frames(3);
         vm.input.onPoll = nullptr;
-        plat::Input().Release(90);
-        plat::Input().Release(13);
+        plat::Input().Release(KeyZ);
+        plat::Input().Release(KeyEnter);
         Frames(32);  // the panel slides in again after a game
     }
 };
@@ -139,10 +139,10 @@ TEST_F(OnlineEndToEnd, RegisterPlaySubmitSeeRankAndRemember) {
     OpenOnlineTab();
     ClickUserName();
     Type("alice");
-    Key(9);  // to the password
+    Key(KeyTab);  // to the password
     ASSERT_EQ(FieldFocus, 2);
     Type("s3cret");
-    Key(13);
+    Key(KeyEnter);
     ASSERT_EQ(FieldFocus, 0);
     ClickLogin();
     ASSERT_EQ(LoggedIn, 1) << LoginError;
@@ -165,7 +165,7 @@ TEST_F(OnlineEndToEnd, RegisterPlaySubmitSeeRankAndRemember) {
     ClickPassword();
     Erase(6);
     Type("s3cret");
-    Key(13);
+    Key(KeyEnter);
     ClickLogin();
     ASSERT_EQ(LoggedIn, 1) << LoginError;
 

@@ -96,9 +96,9 @@ protected:
     static const int X = 860;
     static void OpenOnlineTab() {
         Frames(32);
-        plat::Input().Press(50);
+        plat::Input().Press(Key2);
         Frames(1);
-        plat::Input().Release(50);
+        plat::Input().Release(Key2);
         Frames(1);
         ASSERT_EQ(CurrentTab, 1);
     }
@@ -369,41 +369,41 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     EXPECT_EQ(Games, 0) << "'z' typed into a field starts nothing";
 
     // Tab moves to the password and leaves the settings panel shut.
-    plat::Input().Press(9);
+    plat::Input().Press(KeyTab);
     Frames(1);
-    plat::Input().Release(9);
+    plat::Input().Release(KeyTab);
     Frames(2);
     EXPECT_EQ(FieldFocus, 2);
     EXPECT_EQ(SettingsOpen, 0);
     // Up or Tab goes back; Down again.
-    plat::Input().Press(38);
+    plat::Input().Press(KeyArrowUp);
     Frames(2);
-    plat::Input().Release(38);
+    plat::Input().Release(KeyArrowUp);
     Frames(1);
     EXPECT_EQ(FieldFocus, 1) << "one move per press";
-    plat::Input().Press(40);
+    plat::Input().Press(KeyArrowDown);
     Frames(1);
-    plat::Input().Release(40);
+    plat::Input().Release(KeyArrowDown);
     Frames(1);
     EXPECT_EQ(FieldFocus, 2);
     EXPECT_EQ(Difficulty, 0) << "the arrows in a field leave the difficulty alone";
 
     // Enter leaves the field and starts no game, held or let go.
-    plat::Input().Press(13);
+    plat::Input().Press(KeyEnter);
     Frames(4);
     EXPECT_EQ(FieldFocus, 0);
-    plat::Input().Release(13);
+    plat::Input().Release(KeyEnter);
     Frames(2);
     EXPECT_EQ(Games, 0);
 
     // Escape leaves the field; only the next press quits.
     Click(X + 40, H - 50);
     ASSERT_EQ(FieldFocus, 2);
-    plat::Input().Press(27);
+    plat::Input().Press(KeyEscape);
     Frames(3);
     EXPECT_EQ(FieldFocus, 0);
     EXPECT_EQ(FrontEndQuit, 0);
-    plat::Input().Release(27);
+    plat::Input().Release(KeyEscape);
     Frames(1);
 
     // The Login button acts once per press, however long it is held.
@@ -422,12 +422,12 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     EXPECT_EQ(server.Requests().size(), 2u);
 
     // Tab with no field focused is the settings key again.
-    plat::Input().Press(9);
+    plat::Input().Press(KeyTab);
     Frames(1);
-    plat::Input().Release(9);
+    plat::Input().Release(KeyTab);
     Frames(1);
     EXPECT_EQ(SettingsOpen, 1);
-    plat::Input().Press(27);
+    plat::Input().Press(KeyEscape);
     Frames(1);
     EXPECT_EQ(FrontEndQuit, 1);
 }

@@ -100,12 +100,7 @@ TEST(NameEntry, ClosingTheWindowRecordsTheGameWithTheNameTypedSoFar) {
             }
             if (frame >= start + 7) st.Press(KeySpace);  // answers the farewell screen
         };
-        int code = -1;
-        try {
-            EnterNameAndRecord(4321, 0, 0);
-        } catch (const ProgramExit& e) {
-            code = e.code;
-        }
+        const int code = ExitCodeOf([] { EnterNameAndRecord(4321, 0, 0); });
         vm.input.onPoll = nullptr;
         EXPECT_EQ(code, 0) << "the farewell ended the program";
         ASSERT_FALSE(ScoreList.empty());

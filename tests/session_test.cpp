@@ -13,19 +13,6 @@
 #include "scores/table.h"
 #include "tests/harness.h"
 
-namespace {
-
-int ExitCodeOfFrontEnd() {
-    try {
-        FrontEnd();
-    } catch (const ProgramExit& e) {
-        return e.code;
-    }
-    return -1;
-}
-
-}  // namespace
-
 TEST(Session, PlayLoseTypeANameSeeItRankedQuitAndLoadItAgain) {
     TempProgramDir dir;
     VirtualMachine vm;
@@ -94,7 +81,7 @@ TEST(Session, PlayLoseTypeANameSeeItRankedQuitAndLoadItAgain) {
                 break;
         }
     };
-    ASSERT_EQ(ExitCodeOfFrontEnd(), 0);
+    ASSERT_EQ(ExitCodeOf([] { FrontEnd(); }), 0);
     ASSERT_EQ(phase, Quitting);
     EXPECT_EQ(rankedFirst, "Ann");
     EXPECT_EQ(candidate, "Ann") << "the table drawn by the front end ranked it first";
@@ -134,7 +121,7 @@ TEST(Session, ClosingTheWindowDuringAGameRecordsNothing) {
         }
         if (closedAt && vm.clock.now > closedAt + 300) st.Press(KeySpace);
     };
-    ASSERT_EQ(ExitCodeOfFrontEnd(), 0);
+    ASSERT_EQ(ExitCodeOf([] { FrontEnd(); }), 0);
     ASSERT_NE(closedAt, 0u);
     EXPECT_TRUE(ScoreList.empty());
     const std::string file = dir.Read("275/nuscores.dat");
