@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/music.h"
+#include "tools/wav.h"
 #include "core/assets.h"
 #include "core/settings.h"
 #include "platform/platform.h"
@@ -51,26 +52,6 @@ std::string Folder(const std::string& path) {
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
 
-void PutLE(std::string& s, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) s += char((v >> (8 * i)) & 0xFF);
-}
-
-std::string WavHeader(uint32_t frames) {
-    const uint32_t data = frames * 4;
-    std::string h = "RIFF";
-    PutLE(h, 36 + data, 4);
-    h += "WAVEfmt ";
-    PutLE(h, 16, 4);
-    PutLE(h, 1, 2);  // PCM
-    PutLE(h, 2, 2);  // stereo
-    PutLE(h, kRate, 4);
-    PutLE(h, kRate * 4, 4);
-    PutLE(h, 4, 2);
-    PutLE(h, 16, 2);
-    h += "data";
-    PutLE(h, data, 4);
-    return h;
-}
 
 }  // namespace
 
@@ -158,7 +139,7 @@ int main(int argc, char** argv) {
         if (PatternCount[s] == 0) std::fprintf(stderr, "note: the song has no %s patterns; that part stays silent\n", names[s]);
 
     const uint32_t frames = uint32_t(std::lround(seconds * kRate));
-    std::string wav = WavHeader(frames);
+    std::string wav = WavHeader(frames, 2, kRate);
     wav.reserve(wav.size() + size_t(frames) * 4);
     std::vector<float> mix;
     uint32_t done = 0;
@@ -175,7 +156,7 @@ int main(int argc, char** argv) {
         plat::RenderAudio(mix.data(), n);
         for (float v : mix) {
             peak = std::fmax(peak, std::fabs(v));
-            PutLE(wav, uint32_t(uint16_t(int16_t(std::lround(std::fmax(-1.f, std::fmin(1.f, v)) * 32767.f)))), 2);
+            PutSample16(wav, v);
         }
         done = upTo;
         const int shown = int(done / kRate);

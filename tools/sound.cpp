@@ -3,6 +3,8 @@
 // produce the same samples and the same bytes.
 #include "sound.h"
 
+#include "wav.h"
+
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
@@ -14,34 +16,13 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530718f;
 
-
-void PutLe(std::vector<unsigned char>& out, uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; i++) out.push_back(static_cast<unsigned char>((v >> (8 * i)) & 255));
-}
-
 int Frames(float seconds) { return static_cast<int>(seconds * kSampleRate); }
 
 }  // namespace
 
 bool WriteWav(const std::string& path, const Samples& mono) {
-    std::vector<unsigned char> out;
-    uint32_t dataBytes = static_cast<uint32_t>(mono.size() * 2);
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
-    PutLe(out, 36 + dataBytes, 4);
-    out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-    PutLe(out, 16, 4);
-    PutLe(out, 1, 2);  // PCM
-    PutLe(out, 1, 2);  // mono
-    PutLe(out, kSampleRate, 4);
-    PutLe(out, kSampleRate * 2, 4);
-    PutLe(out, 2, 2);
-    PutLe(out, 16, 2);
-    out.insert(out.end(), {'d', 'a', 't', 'a'});
-    PutLe(out, dataBytes, 4);
-    for (float s : mono) {
-        long v = std::lround(std::fmax(-1.0f, std::fmin(1.0f, s)) * 32767.0f);
-        PutLe(out, static_cast<uint32_t>(static_cast<int16_t>(v)) & 0xFFFFu, 2);
-    }
+    std::string out = WavHeader(static_cast<uint32_t>(mono.size()), 1, kSampleRate);
+    for (float s : mono) PutSample16(out, s);
     FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
     bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
