@@ -49,7 +49,6 @@ void ResetOnlineState() {
     RefreshError.clear();
     OnlineList.clear();
     OnlineStash.clear();
-    ResetThttpState();
 }
 
 void CleanAccountText(std::string& text) {

@@ -14,9 +14,9 @@
 #include "present/draw.h"
 
 
-// The left button is down, or went down and up again since the last frame
-// (a quick tap on a touchpad lasts less than a frame).
-static bool LeftPressed() { return plat::MouseDown(1) || ClickLeft == 1; }
+// The left button is down (a tap shorter than a frame reads as down once:
+// the input layer keeps it held until it has been read).
+static bool LeftPressed() { return plat::MouseDown(1); }
 
 // Forgets the hits of the keys the form moves with, so an old press of one
 // of them cannot act on a field that has just been entered.
