@@ -326,7 +326,8 @@ static void AudioColumn(PanelTexts& texts, int W) {
     UseFontHandle(ExtraFonts[2]);
     DrawScale(1);
     for (int j = 1; j <= std::min(JoyCount, 4); ++j) {
-        if (plat::JoyButton(j - 1, 0)) SetInk(255, 255, 80, 1);
+        if (JoyAttached[j] == 0) continue;  // its pad is unplugged: the number waits for it
+        if (plat::JoyButton(JoyPort[j], 0)) SetInk(255, 255, 80, 1);
         else SetInk(80, 255, 80, 1);
         if (JoyPresent[j] == 0) plat::SetAlpha(0.2f);
         if (MouseOver(x, y, plat::TextWidth(JoyNames[j]), 14) && ClickLeft) {

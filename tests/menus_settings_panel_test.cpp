@@ -299,6 +299,25 @@ TEST_F(SettingsPanelTest, AJoystickIsSwitchedOffAndOnByItsName) {
     EXPECT_EQ(ControlValue(ControlButton1, 1), 1);
 }
 
+// An unplugged pad keeps its number for when it comes back, but the panel
+// lists only the pads plugged in now: the first row is then pad 2.
+TEST_F(SettingsPanelTest, ThePanelListsThePadsPluggedInNow) {
+    plat::FakeJoystick b;
+    b.name = "Pad B";
+    vm.joysticks.Plug(b);
+    RefreshJoysticks();
+    vm.joysticks.Unplug(0);
+    RefreshJoysticks();
+    ASSERT_EQ(JoyAttached[1], 0);
+    ASSERT_EQ(JoyAttached[2], 1);
+    Open();
+    Point(JoystickName);
+    Click();
+    EXPECT_EQ(JoyPresent[2], 0) << "the first row is the pad plugged in";
+    Click();
+    EXPECT_EQ(JoyPresent[2], 1);
+}
+
 TEST_F(SettingsPanelTest, AKeyAndAJoystickButtonBoundInThePanelDriveTheGame) {
     Open();
     Point(Player1Left);
