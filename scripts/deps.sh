@@ -17,6 +17,8 @@ for p in "${want[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
+# One install at a time when several checkouts build on one machine.
+exec 9>"${TMPDIR:-/tmp}/mrdangleton-deps.lock"; flock 9
 echo "Installing: ${missing[*]}"
 sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
