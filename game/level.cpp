@@ -1,12 +1,12 @@
 // level.cpp — the game state, level construction and the anchor blocks.
 //
-// A level is laid out from the program's random generator seeded with the
-// level number and the difficulty, so it is the same every time it is built.
+// A level is laid out from the game's own random stream seeded with the
+// level number and the difficulty, so it is the same every time it is built;
+// the draws of the level's play follow on from the same stream.
 #include <algorithm>
 
 #include "core/display.h"
 #include "core/program.h"
-#include "core/random.h"
 #include "game/objects.h"
 #include "platform/platform.h"
 #include "present/draw.h"
@@ -24,6 +24,7 @@ int BubblesCounted = 0;
 int UntouchedCounted = 0;
 int UntouchedBefore = 0;
 std::function<void(int)> PopSoundHook;
+Random GameRandom;
 
 int FullTime(int d) { return (60 - 10 * d) * 60; }
 int LevelBonus(int d) { return 220 - 30 * d; }
@@ -31,6 +32,7 @@ int LevelBonus(int d) { return 220 - 30 * d; }
 void ResetGameObjectState() {
     ClearGameLists();
     Dangleton = Character();
+    GameRandom = Random();
     Level = TimeLeft = TimeMax = GameBadges = 0;
     BubblesCounted = UntouchedCounted = UntouchedBefore = 0;
 }
@@ -45,9 +47,9 @@ void ClearGameLists() {
 // A tint made of 0, 50 and 100, one of each, in a random arrangement.
 static void DrawTint(ll& b) {
     do {
-        b.r = Rand(0, 2) * 50;
-        b.g = Rand(0, 2) * 50;
-        b.b = Rand(0, 2) * 50;
+        b.r = GameRandom.Int(0, 2) * 50;
+        b.g = GameRandom.Int(0, 2) * 50;
+        b.b = GameRandom.Int(0, 2) * 50;
     } while (!((b.r > 0 || b.g > 0 || b.b > 0) && b.r != b.g && b.b != b.r && b.g != b.b &&
                b.r + b.g + b.b < 200));
 }
@@ -55,16 +57,16 @@ static void DrawTint(ll& b) {
 void SetUpLevel(int level) {
     const int W = VirtualWidth, H = VirtualHeight;
     AnchorList.clear();
-    SeedRnd(int64_t(level) + 3000 * int64_t(Difficulty));
+    GameRandom.Seed(int64_t(level) + 3000 * int64_t(Difficulty));
 
     const int cols = W / 32;
     for (int row = 2; row <= H / 16 - 12; ++row) {
         auto left = std::make_shared<ck>();
-        left->x = Rand(0, cols);
+        left->x = GameRandom.Int(0, cols);
         left->y = row;
         AnchorList.push_back(left);
         auto right = std::make_shared<ck>();
-        right->x = Rand(0, cols) + cols;
+        right->x = GameRandom.Int(0, cols) + cols;
         right->y = row;
         AnchorList.push_back(right);
     }
@@ -73,8 +75,8 @@ void SetUpLevel(int level) {
     BubbleList.clear();
     for (int i = 0; i < 5; ++i) {
         auto b = std::make_shared<ll>();
-        b->x = Rand(100, W - 100);
-        b->y = Rand(100, H - 200);
+        b->x = GameRandom.Int(100, W - 100);
+        b->y = GameRandom.Int(100, H - 200);
         DrawTint(*b);
         BubbleList.push_back(b);
     }

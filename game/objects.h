@@ -8,6 +8,8 @@
 #include <list>
 #include <memory>
 
+#include "core/random.h"
+
 // An anchor block on the 16-pixel grid.
 struct ck {
     int x = 0;  // column; the block's centre is at pixel x * 16
@@ -56,6 +58,10 @@ struct RopeSide {
 };
 extern RopeSide RopeSides[2];
 
+// The game's own random stream: SetUpLevel seeds it from the level and the
+// difficulty, and only the game draws from it (the wall bounce, the rope's
+// launch), so menus, effects and the music never change a game.
+extern Random GameRandom;
 extern int Level;             // level counter, 1 for the first (seeds the layout)
 extern int TimeLeft;          // frames left on the time bar
 extern int TimeMax;           // frames of a full bar
@@ -91,6 +97,13 @@ void DrawCharacter();
 void DrawRope(const pe& rope);
 // Draws one bubble: tinted, or swelling, inverted and fading once popped.
 void DrawBubble(const ll& bubble);
+// What the game reads of the controls in one frame: RopeLeftHeld when the
+// left rope's controls are active, RopeRightHeld for the right rope's.
+enum RopeControlBits { RopeLeftHeld = 1, RopeRightHeld = 2 };
+// The rope control bits of player 1's controls now.
+int ReadRopeControls();
+// Releases and fires the ropes by the given rope control bits.
+void RopeControlsFrom(int held);
 // Releases and fires the ropes from the left and right controls of player 1.
 void RopeControls();
 // Counts, draws, pops and retires the bubbles; draws only when draw is set.

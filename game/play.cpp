@@ -20,18 +20,32 @@
 #include "scores/record.h"
 
 int GameEnd = 0;
+Replay GameReplay;
 
-void BeginGame() {
+void SetUpGame() {
     GameScore = 0;
     GameBadges = 0;
     std::fill(std::begin(BestTable) + 1, std::end(BestTable), 0);
-    RopeSides[1].attached = 0;
+    // Nothing of an earlier game is left over: the rope sides, the lists
+    // and the character all start afresh.
+    ClearGameLists();
+    Dangleton = Character();
     GameEnd = 0;
     UntouchedBefore = UntouchedCounted = BubblesCounted = 0;
+    TimeLeft = 0;
     SetUpLevel(1);
     Level = 1;
     TimeMax = FullTime(Difficulty);
     TimeLeft = TimeMax;
+}
+
+void BeginGame() {
+    SetUpGame();
+    GameReplay = Replay();
+    GameReplay.difficulty = Difficulty;
+    GameReplay.width = VirtualWidth;
+    GameReplay.height = VirtualHeight;
+    GameReplay.level = Level;
 }
 
 // The black strip along the bottom and the green time bar in it.
@@ -52,7 +66,31 @@ static void DrawScore() {
     PrintAt(VirtualWidth / 2, 20, Str(GameScore), 1, 1);
 }
 
+// The virtual size the recording is at now.
+static void RecordedSize(int& w, int& h) {
+    w = GameReplay.width;
+    h = GameReplay.height;
+    if (!GameReplay.sizes.empty()) {
+        w = GameReplay.sizes.back().width;
+        h = GameReplay.sizes.back().height;
+    }
+}
+
 void GameTick(bool draw) {
+    // "Apply" of another resolution during the game changes the virtual
+    // size between frames: the replay notes it at the frame it takes effect.
+    int w, h;
+    RecordedSize(w, h);
+    if ((w != VirtualWidth || h != VirtualHeight) && GameReplay.frames > 0)
+        GameReplay.sizes.push_back({GameReplay.frames, VirtualWidth, VirtualHeight});
+    const int controls = ReadRopeControls();
+    GameReplay.AddFrame(controls);
+    RunFrame(controls, draw);
+    GameReplay.score = GameScore;
+    GameReplay.level = Level;
+}
+
+void RunFrame(int controls, bool draw) {
     const int W = VirtualWidth, H = VirtualHeight;
     if (draw) {
         BeginFrame(0);
@@ -62,7 +100,7 @@ void GameTick(bool draw) {
         DrawAnchors();
     }
     CharacterStep(draw);
-    RopeControls();
+    RopeControlsFrom(controls);
     BubblePass(draw);
     if (draw) ResetDrawState();
     RopePass(draw);
@@ -126,7 +164,8 @@ void ShowGameOver() {
 void FinishGame() {
     plat::Sleep(1500);
     InGame = 0;
-    EnterNameAndRecord(GameScore, GameBadges, GameEnd == 99 ? 1 : 0);
+    GameReplay.quit = GameEnd == 99 ? 1 : 0;
+    EnterNameAndRecord(GameScore, GameBadges, GameEnd == 99 ? 1 : 0, &GameReplay);
 }
 
 void PlayGame() {
@@ -137,4 +176,7 @@ void PlayGame() {
     FinishGame();
 }
 
-void ResetPlayState() { GameEnd = 0; }
+void ResetPlayState() {
+    GameEnd = 0;
+    GameReplay = Replay();
+}

@@ -373,6 +373,9 @@ bool ReadFile(const std::string& path, std::string& bytes);
 // renamed over the old file; the folder is flushed too. Holds the folder's
 // lock meanwhile. False (and nothing changed) on failure.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+// Names of the regular files in a folder (where its files are written, when
+// writes are redirected), in no particular order; empty when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& folder);
 // True when a file can be made in the folder (tried, not guessed).
 bool FolderWritable(const std::string& path);
 // Makes a folder and the folders above it. True when it exists afterwards.

@@ -27,6 +27,9 @@ extern double ScrollX, ScrollY;  // scroll offset of floating numbers (0 here)
 void ResetMessageState();
 
 void AddMessage(const std::string& text, int c);
+// A floating number that rises from (x, y). It only shows the number: the
+// score is the game's own, made by its rules alone, so that a recorded
+// game re-plays to the same score.
 void AddFloater(int n, double x, double y, int r, int g, int b);
 // Draws and ages the floating numbers.
 void DrawFloaters();

@@ -3,6 +3,7 @@
 
 #include "core/identity.h"
 #include "core/program.h"
+#include "platform/platform.h"
 #include "present/messages.h"
 #include "scores/name_entry.h"
 #include "scores/score_file.h"
@@ -12,7 +13,7 @@ WaitingGame GameAwaitingName;
 
 void ResetRecordState() { GameAwaitingName = WaitingGame(); }
 
-bool RecordScore(int64_t score, int32_t badges, int quit) {
+bool RecordScore(int64_t score, int32_t badges, int quit, const Replay* replay) {
     auto s = std::make_shared<Scores>();
     s->Score = score;
     s->Timestamp = MakeTimestamp();
@@ -25,13 +26,28 @@ bool RecordScore(int64_t score, int32_t badges, int quit) {
     s->Quit = quit;
     ScoreList.push_back(s);
     SortNewestFirst(ScoreList);
-    if (SaveScores()) return true;
-    AddMessage("Your score could not be saved (nuscores.dat)!", 1);
-    return false;
+    // The replay reaches the disk before its record, under the folder's
+    // lock, so no save of another copy sees it without its record.
+    const int lock = plat::LockFolder("./");
+    bool replaySaved = true;
+    if (replay) {
+        Replay r = *replay;
+        r.timestamp = s->Timestamp;
+        r.name = s->Name;
+        replaySaved = SaveReplay(*s, r);
+    }
+    const bool saved = SaveScores();
+    if (lock) plat::UnlockFolder(lock);
+    if (!saved) {
+        AddMessage("Your score could not be saved (nuscores.dat)!", 1);
+        return false;
+    }
+    if (!replaySaved) AddMessage("The replay of this game could not be saved.", 1);
+    return true;
 }
 
-void EnterNameAndRecord(int64_t score, int32_t badges, int quit) {
-    GameAwaitingName = WaitingGame{true, score, badges, quit};
+void EnterNameAndRecord(int64_t score, int32_t badges, int quit, const Replay* replay) {
+    GameAwaitingName = WaitingGame{true, score, badges, quit, replay != nullptr, replay ? *replay : Replay()};
     EnterName();
     RecordWaitingGame();
 }
@@ -40,5 +56,5 @@ void RecordWaitingGame() {
     if (!GameAwaitingName.waiting) return;
     const WaitingGame g = GameAwaitingName;
     GameAwaitingName = WaitingGame();
-    RecordScore(g.score, g.badges, g.quit);
+    RecordScore(g.score, g.badges, g.quit, g.hasReplay ? &g.replay : nullptr);
 }

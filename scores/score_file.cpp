@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/setup_file.h"
 #include "platform/platform.h"
+#include "scores/replay.h"
 #include "scores/scramble.h"
 
 const std::string ScoreFileName = "nuscores.dat";
@@ -156,6 +157,8 @@ bool SaveScores() {
             for (const ScoreRef& s : ScoreList)
                 if (s->GameMode >= 0) ScoreFileKnown.insert(RecordIdentity(*s));
             ScoreFileAccount = OnlineUser + "|" + OnlinePassword;
+            // A replay lives as long as its record is in the file.
+            PruneReplays(ScoreList);
         } else {
             LogLine("\tCould not save the scores to " + where);
         }

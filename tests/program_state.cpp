@@ -1,6 +1,7 @@
 // program_state.cpp — the program's state as text, for comparing.
 #include "tests/program_state.h"
 
+#include <functional>
 #include <iterator>
 #include <list>
 #include <memory>
@@ -226,7 +227,8 @@ std::string Table_() {
 }
 std::string Record_() {
     Out o;
-    o << GameAwaitingName.waiting << GameAwaitingName.score << GameAwaitingName.badges << GameAwaitingName.quit;
+    o << GameAwaitingName.waiting << GameAwaitingName.score << GameAwaitingName.badges << GameAwaitingName.quit
+      << GameAwaitingName.hasReplay << std::hash<std::string>{}(EncodeReplay(GameAwaitingName.replay));
     return o.str();
 }
 std::string NameEntry_() {
@@ -239,11 +241,12 @@ std::string Objects_() {
     o << AnchorList << BubbleList << RopeList << Dangleton.x << Dangleton.y << Dangleton.vx << Dangleton.vy;
     for (const RopeSide& s : RopeSides) o << s.rope << s.attached << s.releaseFirst;
     o << Level << TimeLeft << TimeMax << GameBadges << BubblesCounted << UntouchedCounted << UntouchedBefore;
+    o << GameRandom.state[0] << GameRandom.state[1];
     return o.str();
 }
 std::string Play_() {
     Out o;
-    o << GameEnd;
+    o << GameEnd << std::hash<std::string>{}(EncodeReplay(GameReplay));
     return o.str();
 }
 std::string Online_() {
@@ -320,9 +323,9 @@ const std::vector<StateRow>& ProgramStateTable() {
         {"scores/record.h", {"GameAwaitingName"}, Record_},
         {"game/objects.h",
          {"AnchorList", "BubbleList", "RopeList", "Dangleton", "RopeSides", "Level", "TimeLeft", "TimeMax",
-          "GameBadges", "BubblesCounted", "UntouchedCounted", "UntouchedBefore"},
+          "GameBadges", "BubblesCounted", "UntouchedCounted", "UntouchedBefore", "GameRandom"},
          Objects_},
-        {"game/play.h", {"GameEnd"}, Play_},
+        {"game/play.h", {"GameEnd", "GameReplay"}, Play_},
         {"menus/settings_panel.h", {"SettingsSlide"}, SettingsPanel_},
         {"online/online.h",
          {"OnlineServer", "LoggedIn", "LoginFailed", "LoginError", "FieldFocus", "LastFocus", "LoginLatch",
