@@ -9,6 +9,7 @@
 #include "core/settings.h"
 #include "frontend/about.h"
 #include "game/play.h"
+#include "game/watch.h"
 #include "input/controls.h"
 #include "menus/settings_panel.h"
 #include "online/online.h"
@@ -16,6 +17,8 @@
 #include "present/background.h"
 #include "present/draw.h"
 #include "present/frame.h"
+#include "present/messages.h"
+#include "scores/replay.h"
 #include "scores/scores.h"
 #include "scores/table.h"
 
@@ -99,6 +102,11 @@ static void DrawTabs(const Layout& l) {
     if (CurrentTab == 0) {
         BackgroundTarget[0] = 0.2f, BackgroundTarget[1] = 0.0f, BackgroundTarget[2] = 1.0f;
         PrintAt(titleX, 50, "Hiscores", 1, 0);
+        UseFont(1, 1);
+        SetInk(200, 200, 255, 1);
+        PrintAt(titleX, 100, "Click a score, or pick one with Left/Right", 1, 0);
+        PrintAt(titleX, 116, "and Enter, to watch the game", 1, 0);
+        SetInk(255, 255, 255, 1);
     }
     if (CurrentTab == 1) {
         // Reachable only when OnlineEnabled is 1 (a build that names a score server).
@@ -195,6 +203,34 @@ static void ChooseDifficulty(const Layout& l) {
     }
 }
 
+// The replay of a row: clicked, or chosen with Left/Right (or Page Up/Down)
+// and Enter on the Hiscore tab. Returns true when one was watched.
+static bool WatchRows() {
+    if (CurrentTab == 0 && FieldFocus == 0) {
+        if (plat::KeyHit(KeyArrowLeft) + plat::KeyHit(KeyPageUp) > 0) MoveKeyRow(ScoreList, Difficulty, 0, 0, -1);
+        if (plat::KeyHit(KeyArrowRight) + plat::KeyHit(KeyPageDown) > 0) MoveKeyRow(ScoreList, Difficulty, 0, 0, 1);
+        if (KeyRow > 0 && plat::KeyHit(KeyEnter) > 0) {
+            WatchRequest = KeyRowRecord(ScoreList, Difficulty, 0, 0);
+            StartLatch = 1;  // this Enter starts no game
+        }
+    }
+    if (!WatchRequest) return false;
+    const ScoreRef s = WatchRequest;
+    WatchRequest.reset();
+    if (s->GameMode < 0) return false;  // online rows: the Online tab's own business
+    Replay r;
+    std::string why;
+    if (!LoadReplay(*s, r, why)) {
+        AddMessage("Cannot play this game back: " + why, 1);
+        return false;
+    }
+    WatchReplay(r, *s);
+    EscapeLatch = 1;
+    StartLatch = 1;
+    plat::FlushInput();
+    return true;
+}
+
 static bool TabKeyDown() {
     for (int k : {Key1, Key2, Key3, KeyF1, KeyF2, KeyF3})
         if (plat::KeyDown(k)) return true;
@@ -220,6 +256,7 @@ void FrontEndFrame() {
     ChooseTab(l);
     DrawTabs(l);
     DrawCornerHints();
+    if (WatchRows()) return;  // the next frame draws the table again
     // Keys typed into a log-in field (Z, Enter, the arrows) start nothing: a
     // start input must be let go after the field is left.
     if (focusAtStart != 0 || FieldFocus != 0) StartLatch = 1;

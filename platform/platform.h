@@ -24,6 +24,8 @@ enum VirtualKey : int {
     KeyAlt = 18,         // either Alt
     KeyEscape = 27,
     KeySpace = 32,
+    KeyPageUp = 33,
+    KeyPageDown = 34,
     KeyArrowLeft = 37,
     KeyArrowUp = 38,
     KeyArrowRight = 39,

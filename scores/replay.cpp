@@ -44,7 +44,7 @@ void Replay::AddFrame(int controls) {
     ++frames;
 }
 
-static uint32_t Crc32(const std::string& bytes, size_t n) {
+uint32_t ReplayChecksum(const std::string& bytes, size_t n) {
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t i = 0; i < n; ++i) {
         crc ^= uint8_t(bytes[i]);
@@ -123,7 +123,7 @@ std::string EncodeReplay(const Replay& r) {
     }
     w.Put(r.runs.size(), 4);
     for (const ControlRun& run : r.runs) w.Varint(uint64_t(run.frames) << 2 | uint64_t(run.controls & 3));
-    w.Put(Crc32(w.out, w.out.size()), 4);
+    w.Put(ReplayChecksum(w.out, w.out.size()), 4);
     return w.out;
 }
 
@@ -162,7 +162,7 @@ bool DecodeReplay(const std::string& bytes, Replay& out, std::string& why) {
     // The checksum first: a file that fails it is damaged, whatever its fields say.
     const size_t body = bytes.size() - 4;
     Reader tail{bytes, body, bytes.size()};
-    if (uint32_t(tail.Get(4)) != Crc32(bytes, body)) {
+    if (uint32_t(tail.Get(4)) != ReplayChecksum(bytes, body)) {
         why = "damaged or cut short (checksum does not match)";
         return false;
     }

@@ -54,6 +54,8 @@ constexpr uint32_t MaxReplayFrames = 60u * 60u * 60u * 3u;
 // Largest replay file taken (a 3-hour game of the busiest hands fits).
 constexpr size_t MaxReplayBytes = 1u << 20;
 
+// The CRC-32 (IEEE 802.3) of the first n bytes, as a replay file ends in.
+uint32_t ReplayChecksum(const std::string& bytes, size_t n);
 // The file bytes of a replay.
 std::string EncodeReplay(const Replay& r);
 // Reads replay file bytes. False, with a reason for people in `why`, when

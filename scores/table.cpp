@@ -13,11 +13,15 @@
 int GraphScroll = 0;
 int SelectedEntry = 0;
 ScoreRef SubmissionCandidate;
+int KeyRow = 0;
+ScoreRef WatchRequest;
 
 void ResetTableState() {
     GraphScroll = 0;
     SelectedEntry = 0;
     SubmissionCandidate.reset();
+    KeyRow = 0;
+    WatchRequest.reset();
 }
 
 static bool InTable(const Scores& s, int mode, int level, int flags) {
@@ -71,6 +75,24 @@ std::string FormatDate(int64_t t) {
 bool BitSet(int64_t value, int n) {
     if (n < 1 || n > 64) return false;
     return (uint64_t(value) >> (n - 1)) & 1u;
+}
+
+void MoveKeyRow(const ScoreRefList& list, int mode, int level, int flags, int step) {
+    const Ranking k = RankTable(list, mode, level, flags);
+    int filled = 0;
+    while (filled < 25 && k.rows[size_t(filled + 1)]) ++filled;
+    if (filled == 0) {
+        KeyRow = 0;
+        return;
+    }
+    KeyRow = KeyRow == 0 ? (step > 0 ? 1 : filled) : KeyRow + step;
+    if (KeyRow < 1) KeyRow = filled;
+    if (KeyRow > filled) KeyRow = 1;
+}
+
+ScoreRef KeyRowRecord(const ScoreRefList& list, int mode, int level, int flags) {
+    if (KeyRow < 1 || KeyRow > 25) return nullptr;
+    return RankTable(list, mode, level, flags).rows[size_t(KeyRow)];
 }
 
 static bool Ranked(const Ranking& k, const ScoreRef& s) {
@@ -134,11 +156,19 @@ static void DrawRows(const Ranking& k, int X, int Wp, ScoreRef& hovered) {
         const ScoreRef& s = k.rows[size_t(r)];
         if (!s) continue;
         const int y = H - 589 + 17 * (r - 1);
+        if (KeyRow == r) hovered = s;
         if (SelectedEntry == 1000 + r && !hovered) hovered = s;
         SetInk(255, 255, 255, 1);
         if (MouseOver(X + 9, y, Wp, 18)) {
             hovered = s;
             if (plat::MouseDown(1)) SelectedEntry = 1000 + r;
+            // A click on a row asks for its replay.
+            if (ClickLeft == 1) WatchRequest = s;
+        }
+        if (KeyRow == r) {
+            SetInk(255, 60, 60, 1);
+            PrintAt(X + 2, y, ">", 0, 0);
+            SetInk(255, 255, 255, 1);
         }
         PrintAt(X + 9, y, s->Name.substr(0, 24), 0, 0);
         PrintAt(X + Wp + 1, y, LastDigits(s->Score, 12), 2, 0);

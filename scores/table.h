@@ -14,6 +14,8 @@
 extern int GraphScroll;              // 0..1000 in steps of 8: how far the graph is scrolled back
 extern int SelectedEntry;            // 0 none, n: n-th record newest first, 1000 + r: ranking row r
 extern ScoreRef SubmissionCandidate; // the best record of the local table shown last (online service)
+extern int KeyRow;                   // 0 none, r: ranking row r chosen with the keys (to watch with Enter)
+extern ScoreRef WatchRequest;        // a row clicked, or chosen and confirmed: the front end plays its replay
 
 // The ranking of one table: rows 1..25, best first, newer first among equal
 // scores; maximum is the highest score (at least 1).
@@ -32,5 +34,10 @@ std::string FormatTime(int64_t t);
 std::string FormatDate(int64_t t);
 // True when bit n - 1 of value is set (n from 1).
 bool BitSet(int64_t value, int n);
-// Scroll, selection and candidate back to their start values.
+// Moves KeyRow by step (-1 up, +1 down) within the filled rows of the
+// table of (mode, level, flags); from none, down starts at the first row.
+void MoveKeyRow(const ScoreRefList& list, int mode, int level, int flags, int step);
+// The record of ranking row KeyRow of that table, or none.
+ScoreRef KeyRowRecord(const ScoreRefList& list, int mode, int level, int flags);
+// Scroll, selection, key row, watch request and candidate back to their start values.
 void ResetTableState();

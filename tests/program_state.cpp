@@ -222,7 +222,7 @@ std::string Scramble_() {
 }
 std::string Table_() {
     Out o;
-    o << GraphScroll << SelectedEntry << SubmissionCandidate;
+    o << GraphScroll << SelectedEntry << SubmissionCandidate << KeyRow << WatchRequest;
     return o.str();
 }
 std::string Record_() {
@@ -318,7 +318,7 @@ const std::vector<StateRow>& ProgramStateTable() {
         {"scores/score_file.h", {"LoadedRecordCount", "ScoreFileUnreadable", "ScoresLoaded", "ScoreFileKnown", "ScoreFileAccount"},
          ScoreFile_},
         {"scores/scramble.h", {"DefaultScrambleKey"}, Scramble_},
-        {"scores/table.h", {"GraphScroll", "SelectedEntry", "SubmissionCandidate"}, Table_},
+        {"scores/table.h", {"GraphScroll", "SelectedEntry", "SubmissionCandidate", "KeyRow", "WatchRequest"}, Table_},
         {"scores/name_entry.h", {"NameEntryActive"}, NameEntry_},
         {"scores/record.h", {"GameAwaitingName"}, Record_},
         {"game/objects.h",

@@ -1,0 +1,77 @@
+// replay_verify_ms, replay_bytes_per_minute — what checking and keeping a
+// replay costs.
+//
+// Records games of the swinging player (tests/swinging_player.h) on Easy,
+// each to the end of its bar or three minutes of play, then:
+// replay_verify_ms re-simulates the replays as the verifier does
+// (RerunReplay, no drawing) and gives the time per three minutes of play;
+// replay_bytes_per_minute gives the replay file's size per minute of play.
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "bench/bench.h"
+#include "core/display.h"
+#include "core/program.h"
+#include "core/settings.h"
+#include "game/objects.h"
+#include "game/play.h"
+#include "game/rerun.h"
+#include "platform/platform.h"
+#include "scores/replay.h"
+#include "tests/swinging_player.h"
+
+static const uint32_t ThreeMinutes = 3 * 60 * 60;
+
+// Recorded games, `frames` frames of play in all.
+static std::vector<Replay> RecordGames(uint32_t frames) {
+    VirtualWidth = 1280;
+    VirtualHeight = 960;
+    Difficulty = 0;
+    DefaultBindings();
+    DefaultSettings();
+    std::vector<Replay> out;
+    uint32_t total = 0;
+    while (total < frames) {
+        plat::FlushInput();
+        SwingingPlayer player;
+        BeginGame();
+        while (GameEnd == 0 && GameReplay.frames < ThreeMinutes) {
+            player.Decide(plat::Input());
+            GameTick(false);
+        }
+        GameReplay.quit = GameEnd == 1 ? 0 : 1;
+        total += GameReplay.frames;
+        out.push_back(GameReplay);
+    }
+    plat::FlushInput();
+    return out;
+}
+
+MRD_FIGURE(replay_verify_ms, "ms") {
+    const std::vector<Replay> games = RecordGames(10 * ThreeMinutes);
+    uint64_t frames = 0;
+    int matched = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (const Replay& r : games) {
+        const RerunResult got = RerunReplay(r);
+        frames += got.frames;
+        matched += got.matches ? 1 : 0;
+    }
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "%zu replays, %llu frames re-simulated, %d matched; per 3 minutes of play:",
+                  games.size(), (unsigned long long)frames, matched);
+    Note(line);
+    return ms * ThreeMinutes / double(frames);
+}
+
+MRD_FIGURE(replay_bytes_per_minute, "bytes") {
+    const std::vector<Replay> games = RecordGames(10 * ThreeMinutes);
+    uint64_t bytes = 0, frames = 0;
+    for (const Replay& r : games) {
+        bytes += EncodeReplay(r).size();
+        frames += r.frames;
+    }
+    return double(bytes) * 3600.0 / double(frames);
+}
