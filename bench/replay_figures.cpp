@@ -4,10 +4,13 @@
 // Records games of the swinging player (tests/swinging_player.h) on Easy,
 // each to the end of its bar or three minutes of play, then:
 // replay_verify_ms re-simulates the replays as the verifier does
-// (RerunReplay, no drawing) and gives the time per three minutes of play;
+// (RerunReplay, no drawing) and gives the processor time it took per three
+// minutes of play (the wall-clock time is noted beside it: on a busy
+// machine it counts the waits for a core too);
 // replay_bytes_per_minute gives the replay file's size per minute of play.
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "bench/bench.h"
@@ -53,17 +56,21 @@ MRD_FIGURE(replay_verify_ms, "ms") {
     uint64_t frames = 0;
     int matched = 0;
     const auto t0 = std::chrono::steady_clock::now();
+    const std::clock_t c0 = std::clock();
     for (const Replay& r : games) {
         const RerunResult got = RerunReplay(r);
         frames += got.frames;
         matched += got.matches ? 1 : 0;
     }
+    const double cpu = double(std::clock() - c0) * 1000.0 / CLOCKS_PER_SEC;
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-    char line[160];
-    std::snprintf(line, sizeof line, "%zu replays, %llu frames re-simulated, %d matched; per 3 minutes of play:",
-                  games.size(), (unsigned long long)frames, matched);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "%zu replays, %llu frames re-simulated, %d matched; per 3 minutes of play %.1f ms wall clock, "
+                  "processor time:",
+                  games.size(), (unsigned long long)frames, matched, ms * ThreeMinutes / double(frames));
     Note(line);
-    return ms * ThreeMinutes / double(frames);
+    return cpu * ThreeMinutes / double(frames);
 }
 
 MRD_FIGURE(replay_bytes_per_minute, "bytes") {

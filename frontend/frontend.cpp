@@ -104,8 +104,8 @@ static void DrawTabs(const Layout& l) {
         PrintAt(titleX, 50, "Hiscores", 1, 0);
         UseFont(1, 1);
         SetInk(200, 200, 255, 1);
-        PrintAt(titleX, 100, "Click a score, or pick one with Left/Right", 1, 0);
-        PrintAt(titleX, 116, "and Enter, to watch the game", 1, 0);
+        PrintAt(titleX, 112, "Click a score, or pick one with Left/Right", 1, 0);
+        PrintAt(titleX, 128, "and Enter, to watch the game", 1, 0);
         SetInk(255, 255, 255, 1);
     }
     if (CurrentTab == 1) {

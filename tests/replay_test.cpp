@@ -7,6 +7,11 @@
 // game leaves its replay beside the score file, pruned with its record.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <random>
 
 #include "core/display.h"
@@ -357,4 +362,53 @@ TEST_F(LoopGames, EveryRecordKeepsItsReplayBesideTheScoreFileUntilItGoes) {
     ScoreList.clear();
     ASSERT_TRUE(SaveScores());
     EXPECT_FALSE(dir.Exists("275/" + ReplayFileName(record)));
+}
+
+namespace {
+
+// Runs the verifier on bytes written to a file; its exit status.
+int Verify(const std::string& bytes, const std::string& options = "") {
+    char path[] = "/tmp/mrd-replay-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0) return -1;
+    close(fd);
+    std::ofstream(path, std::ios::binary) << bytes;
+    const std::string command = std::string(MRD_REPLAY_TOOL) + " verify " + path + " " + options + " > /dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    std::remove(path);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST_F(SimGames, VerifierAnswersMatchMismatchAndUnreadable) {
+    VirtualWidth = 1600;
+    VirtualHeight = 900;
+    Difficulty = 2;
+    BeginGame();
+    SwingingPlayer player;
+    while (GameEnd == 0) {
+        player.Decide(plat::Input());
+        GameTick(false);
+    }
+    Replay r = GameReplay;
+    ASSERT_GT(r.score, 0);
+    const std::string good = EncodeReplay(r);
+    Replay more = r;
+    more.score += 5;
+    Replay longer = r;  // claims a frame after the time ran out
+    longer.AddFrame(0);
+    std::string damaged = good;
+    damaged[40] = char(damaged[40] ^ 1);
+    struct Case { std::string bytes, options; int status; };
+    const Case cases[] = {
+        {good, "", 0},
+        {EncodeReplay(more), "", 1},
+        {EncodeReplay(longer), "", 1},
+        {good, "--max-frames 100", 1},
+        {damaged, "", 2},
+        {good.substr(0, good.size() / 2), "", 2},
+        {"", "", 2},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Verify(c.bytes, c.options), c.status) << c.options << " " << c.bytes.size();
 }
