@@ -127,6 +127,7 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     OnlineUser = "someone";
     AddMessage("hello", 1);
     AddFloater(5, 10, 10, 255, 0, 0);
+    Rand(0, 9);  // the program-wide stream (the game draws from its own)
     PlaySfx(2);
     MusicSeed = 12345;
     SettingsOpen = 1;

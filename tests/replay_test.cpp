@@ -331,13 +331,24 @@ TEST_F(LoopGames, InterruptedGamesReplayExactly) {
 TEST_F(LoopGames, EveryRecordKeepsItsReplayBesideTheScoreFileUntilItGoes) {
     Difficulty = 1;
     InGame = 1;
-    uint64_t first = plat::PresentCount();
+    // The swinging player for 400 frames, then Escape; in the pause menu:
+    // let go, Down to "Quit", then Z.
+    const uint64_t first = plat::PresentCount();
+    uint64_t menuStart = 0;
     SwingingPlayer player;
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& in) {
-        if (InGame == 1 && GameEnd == 0) {
-            if (frame == first + 400) TimeLeft = 2;
+        if (InGame == 1 && GameEnd == 0 && menuStart == 0) {
             player.Decide(in);
+            if (frame >= first + 400) in.Press(KeyEscape);
         }
+        if (InGame == 2) {
+            if (menuStart == 0) menuStart = frame;
+            if (frame == menuStart) in.Release(KeyEscape);
+            if (frame == menuStart + 3) in.Press(KeyArrowDown);
+            if (frame == menuStart + 5) in.Release(KeyArrowDown);
+            if (frame == menuStart + 7) in.Press(KeyZ);
+        }
+        if (InGame != 2 && menuStart != 0) in.Release(KeyZ);
         AnswerNameEntry(frame, in);
     };
     PlayGame();
@@ -354,6 +365,7 @@ TEST_F(LoopGames, EveryRecordKeepsItsReplayBesideTheScoreFileUntilItGoes) {
     EXPECT_EQ(r.score, record.Score);
     EXPECT_EQ(r.name, record.Name);
     EXPECT_EQ(r.difficulty, 1);
+    EXPECT_EQ(r.quit, 1);
     const RerunResult got = RerunReplay(r);
     EXPECT_TRUE(got.matches) << got.why;
     EXPECT_EQ(got.score, record.Score);
