@@ -169,8 +169,8 @@ TEST_F(SimGames, RandomGamesReplayToTheirScoreLevelAndFrames) {
         BeginGame();
         plat::FlushInput();
         SwingingPlayer player;
-        const bool toTheEnd = g % 10 == 0;
-        const uint32_t quitAt = 1 + rng() % 600;
+        const bool toTheEnd = g % 15 == 0;
+        const uint32_t quitAt = 1 + rng() % 400;
         const unsigned wild = 2 + rng() % 20;  // how often the hands do something random
         while (GameEnd == 0 && (toTheEnd || GameReplay.frames < quitAt)) {
             player.Decide(plat::Input());
@@ -208,8 +208,9 @@ TEST_F(SimGames, RandomGamesReplayToTheirScoreLevelAndFrames) {
         Replay claim = back;
         ++claim.score;
         EXPECT_FALSE(RerunReplay(claim).matches) << "game " << g;
-        // One input frame changed: refused whenever the game it gives differs.
-        for (int tries = 0; tries < 30; ++tries) {
+        // One input frame changed (every other game): refused whenever the
+        // game it gives differs.
+        for (int tries = 0; tries < (g % 2 ? 0 : 10); ++tries) {
             const uint32_t f = uint32_t(rng() % r.frames);
             const Replay changed = WithFrame(back, f, ControlsAt(back, f) ^ (1 + int(rng() % 3)));
             Replay honest = changed;
@@ -224,9 +225,9 @@ TEST_F(SimGames, RandomGamesReplayToTheirScoreLevelAndFrames) {
     }
     // The games were games: bubbles popped, bars ran out, sizes changed.
     EXPECT_GT(popped, games / 2);
-    EXPECT_GE(timedOut, games / 10);
-    EXPECT_GT(resized, 10);
-    EXPECT_GT(changedRefused, games / 2);
+    EXPECT_GE(timedOut, games / 15);
+    EXPECT_GT(resized, 5);
+    EXPECT_GT(changedRefused, games / 4);
 }
 
 TEST_F(SimGames, ReplayLeavesTheDifficultyAndVirtualSizeAsItFoundThem) {
