@@ -24,7 +24,7 @@ struct VirtualClock : Clock {
 // the poll happens), or by a callback that sees every poll.
 struct ScriptedInput : InputSource {
     // kind 0 up, 1 down, 2 char, 3 mouse up, 4 mouse down, 5 close,
-    // 6 focus lost, 7 minimised, 8 restored
+    // 6 focus lost, 7 minimised, 8 restored, 9 focus back
     struct Event { uint64_t frame; int kind; int code; };
     std::vector<Event> events;
     std::function<void(uint64_t frame, InputState&)> onPoll;
@@ -39,6 +39,7 @@ struct ScriptedInput : InputSource {
     void LoseFocus(uint64_t frame) { events.push_back({frame, 6, 0}); }
     void Minimise(uint64_t frame) { events.push_back({frame, 7, 0}); }
     void Restore(uint64_t frame) { events.push_back({frame, 8, 0}); }
+    void GainFocus(uint64_t frame) { events.push_back({frame, 9, 0}); }
     void Poll(InputState& state) override;
 };
 

@@ -14,9 +14,10 @@ void ScriptedInput::Poll(InputState& state) {
             case 3: state.ReleaseMouse(e.code); break;
             case 4: state.PressMouse(e.code); break;
             case 5: state.closeRequested = true; break;
-            case 6: state.focusLost = true; break;
+            case 6: state.focusLost = true; state.background = true; break;
             case 7: state.focusLost = true; state.hidden = true; break;
             case 8: state.hidden = false; break;
+            case 9: state.background = false; break;
             default: break;
         }
     }
