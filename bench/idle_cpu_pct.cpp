@@ -74,9 +74,10 @@ MRD_FIGURE(idle_cpu_pct, "%") {
     BeginGame();
     focus.LoseFocus(plat::PresentCount());
     plat::SetInputSource(&focus);
+    // The focus is read before the frame's first poll: the menu opens a frame later.
     const std::clock_t cpu0 = std::clock();
     const auto t0 = std::chrono::steady_clock::now();
-    GameFrame();
+    for (int frame = 0; frame < 10 && !escapeDown; ++frame) GameFrame();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     const double paused = double(std::clock() - cpu0) / CLOCKS_PER_SEC / wall * 100.0;
     plat::SetInputSource(nullptr);

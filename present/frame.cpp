@@ -2,11 +2,15 @@
 //
 // Every loop ends its frame here. In order: floating numbers, Tab, memory
 // figures, F11 and Escape on shown frames, the settings panel, F12 and the
-// debug overlay, the pointer icon, pointer sampling, pacing to ~60 fps, the
-// music tick, messages, presenting, the frame-rate average and the quit keys.
+// debug overlay, the pointer icon, pointer sampling, messages, handing the
+// picture to the renderer, pacing to ~60 fps (the renderer draws meanwhile),
+// the music tick, presenting, the frame-rate average and the quit keys.
 // Alt+Enter switches full screen; losing the focus in a game pauses it as
-// Escape would; while the window is minimised or hidden nothing is drawn.
+// Escape would, and the pause menu then draws only ten frames a second
+// until the focus is back; while the window is minimised nothing is drawn.
 #include "present/frame.h"
+
+#include <algorithm>
 
 #include "core/assets.h"
 #include "core/display.h"
@@ -21,6 +25,7 @@ int Fps = 60;
 int FpsShown = 60;
 int FrameTime = 16;
 uint32_t LastPresentTime = 0;
+double PaceLate = 0;
 int ShowOverlay = 0;
 int SettingsOpen = 0;
 int FrameLeavesTab = 0;
@@ -29,7 +34,9 @@ int64_t MemoryReclaimed = 0;
 int64_t MemoryUsed = 0;
 FrameHooks PresenterHooks;
 
-const double TargetFps = 60.0;
+// 60.6 pictures a second: the target of 60 with a slight lead, as the pacing always had.
+const double FramePeriodMs = 16.5;
+const double BackgroundPeriodMs = 100.0;
 
 void QuitProgram() {
     if (PresenterHooks.farewell) PresenterHooks.farewell();
@@ -40,6 +47,7 @@ void ResetFrameState() {
     Fps = FpsShown = 60;
     FrameTime = 16;
     LastPresentTime = 0;
+    PaceLate = 0;
     ShowOverlay = 0;
     SettingsOpen = 0;
     FrameLeavesTab = 0;
@@ -53,10 +61,21 @@ int NextFps(int fps, int frameTime) {
     return (1000 / frameTime + 2 * fps) / 3;
 }
 
-bool PacingDone(uint32_t now, uint32_t lastPresent) {
-    // Elapsed time as an unsigned difference, so the clock's wrap-around
-    // never stalls the loop; the same as now >= last - 2 + 1000/60 otherwise.
-    return double(uint32_t(now - lastPresent)) >= 1000.0 / TargetFps - 2.0;
+double DueAfter(double late, double period) { return period - late; }
+
+double Deadline(int waited, double due, double period) { return double(waited) - due > period ? double(waited) : due; }
+
+// Waits until `due` ms after the last presentation, in 1 ms sleeps. The
+// elapsed time is an unsigned difference, so the clock's wrap-around never
+// stalls it. A frame already due only reads the input (as a sleep would).
+static void WaitUntilDue(double due) {
+    if (double(uint32_t(plat::Millis() - LastPresentTime)) >= due) {
+        plat::PollInput();
+        return;
+    }
+    do {
+        plat::Sleep(1);
+    } while (double(uint32_t(plat::Millis() - LastPresentTime)) < due);
 }
 
 // Memory figures: what the allocator gave back since the last sample, and what is in use.
@@ -81,6 +100,7 @@ static void SleepWhileHidden() {
         if (plat::CloseRequested()) QuitProgram();
     }
     LastPresentTime = plat::Millis();
+    PaceLate = 0;
 }
 
 static std::string CountLine(const char* label, int slot) {
@@ -147,17 +167,25 @@ int PresentFrame(int, int, int showPointer) {
     ClickRight = plat::MouseHit(2) > 0 ? 1 : 0;
 
     SleepWhileHidden();
-    do {
-        plat::Sleep(1);
-    } while (!PacingDone(plat::Millis(), LastPresentTime));
+
+    // The picture is complete once the messages are on it: it goes to the
+    // renderer now, and the wait below absorbs the drawing instead of
+    // adding to it.
+    DrawMessages();
+    const bool shown = ShownFrame();
+    if (shown) plat::SubmitFrame();
+
+    const double period = InGame == 2 && plat::WindowInBackground() ? BackgroundPeriodMs : FramePeriodMs;
+    const double due = DueAfter(PaceLate, period);
+    WaitUntilDue(due);
+    const double deadline = Deadline(int(plat::Millis() - LastPresentTime), due, period);
 
     if (PresenterHooks.musicTick) PresenterHooks.musicTick();
 
-    DrawMessages();
-
-    if (ShownFrame()) plat::Present(false);
+    if (shown) plat::Present(false);
 
     FrameTime = int(plat::Millis() - LastPresentTime);
+    PaceLate = std::max(0.0, double(FrameTime) - deadline);
     Fps = NextFps(Fps, FrameTime);
     FpsShown = Fps;
     LastPresentTime = plat::Millis();
