@@ -146,7 +146,8 @@ MRD_FIGURE(presented_fps, "fps") {
 
         for (const auto& [name, f] : screens) {
             char line[200];
-            std::snprintf(line, sizeof line, "%-15s %6.1f fps, 99th-percentile interval %5.1f ms", name, f.fps, f.p99Ms);
+            std::snprintf(line, sizeof line, "%-15s %6.1f fps, 99th-percentile interval %5.1f ms", name, f.fps,
+                          f.p99Ms);
             Note(line);
             lowest = std::isnan(lowest) ? f.fps : std::min(lowest, f.fps);
         }

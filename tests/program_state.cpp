@@ -159,7 +159,7 @@ std::string Draw_() {
 }
 std::string Frame_() {
     Out o;
-    o << Fps << FpsShown << FrameTime << LastPresentTime << ShowOverlay << SettingsOpen << MemoryReclaimed
+    o << Fps << FpsShown << FrameTime << LastPresentTime << PaceLate << ShowOverlay << SettingsOpen << MemoryReclaimed
       << MemoryUsed << FrameLeavesTab << HotKeysQuiet;
     return o.str();
 }
@@ -294,8 +294,8 @@ const std::vector<StateRow>& ProgramStateTable() {
           "ClickRight", "FrameParity"},
          Draw_},
         {"present/frame.h",
-         {"Fps", "FpsShown", "FrameTime", "LastPresentTime", "ShowOverlay", "SettingsOpen", "MemoryReclaimed",
-          "MemoryUsed", "FrameLeavesTab", "HotKeysQuiet"},
+         {"Fps", "FpsShown", "FrameTime", "LastPresentTime", "PaceLate", "ShowOverlay", "SettingsOpen",
+          "MemoryReclaimed", "MemoryUsed", "FrameLeavesTab", "HotKeysQuiet"},
          Frame_},
         {"present/messages.h", {"MessageList", "FloaterList", "ScrollX", "ScrollY"}, Messages_},
         {"present/background.h", {"BackgroundColour", "BackgroundTarget"}, Background_},
