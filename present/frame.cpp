@@ -6,7 +6,7 @@
 // picture to the renderer, pacing to ~60 fps (the renderer draws meanwhile),
 // the music tick, presenting, the frame-rate average and the quit keys.
 // Alt+Enter switches full screen; losing the focus in a game pauses it as
-// Escape would, and the pause menu then draws only ten frames a second
+// Escape would, and the pause menu then draws only five frames a second
 // until the focus is back; while the window is minimised nothing is drawn.
 #include "present/frame.h"
 
@@ -36,7 +36,7 @@ FrameHooks PresenterHooks;
 
 // 60.6 pictures a second: the target of 60 with a slight lead, as the pacing always had.
 const double FramePeriodMs = 16.5;
-const double BackgroundPeriodMs = 100.0;
+const double BackgroundPeriodMs = 200.0;
 
 void QuitProgram() {
     if (PresenterHooks.farewell) PresenterHooks.farewell();

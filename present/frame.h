@@ -49,7 +49,7 @@ int NextFps(int fps, int frameTime);
 // the pictures come one period apart on average. The period is a little
 // under 1000/60 ms, so the rate is 60 and slightly above.
 extern const double FramePeriodMs;
-// The period while the pause menu waits behind other windows (10 a second).
+// The period while the pause menu waits behind other windows (5 a second).
 extern const double BackgroundPeriodMs;
 // Milliseconds after the last presentation at which the next one is due,
 // when the last one ended `late` ms after its own deadline.

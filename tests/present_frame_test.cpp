@@ -184,17 +184,17 @@ TEST_F(FrameTest, SlowSystemSimulatesSixtyAndPresentsThirty) {
     EXPECT_LE(times.MeanInterval(), 34.0);
 }
 
-// Paused behind other windows the pause menu's frames come ten a second;
+// Paused behind other windows the pause menu's frames come five a second;
 // back in front, sixty again.
-TEST_F(FrameTest, PausedInTheBackgroundDrawsTenFramesASecond) {
+TEST_F(FrameTest, PausedInTheBackgroundDrawsFiveFramesASecond) {
     InGame = 2;
     plat::Input().background = true;
     PresentTimes times;
     times.Install(vm, 1);
     for (int i = 0; i < 6; ++i) PresentFrame();
     for (uint32_t d : times.Intervals()) {
-        EXPECT_GE(d, 100u);
-        EXPECT_LE(d, 101u);
+        EXPECT_GE(d, 200u);
+        EXPECT_LE(d, 201u);
     }
     InGame = 1;
     times.at.clear();
