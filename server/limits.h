@@ -36,7 +36,7 @@ public:
     int SignUp(const std::string& address, double now);
     void Unused(const std::string& address);
 
-    static const int MaxLock = 86400;
+    static constexpr int MaxLock = 86400;
 
 private:
     struct Count {

@@ -61,6 +61,8 @@ struct Options {
     int hashWorkers = 2;
     int hashQueue = 32;
     int shutdownSeconds = 10;
+    int hashMemory = int(HashCost::Standard().memory >> 20);
+    int hashPasses = int(HashCost::Standard().ops);
     LimitSettings limits;
 };
 
@@ -86,6 +88,8 @@ void Usage(FILE* to) {
                  "  --hash-workers N      threads computing password hashes (%d)\n"
                  "  --hash-queue N        log-ins waiting for a hash worker; more are\n"
                  "                        answered 503 at once (%d)\n"
+                 "  --hash-memory MIB     memory of each new password hash (Argon2id) (%d)\n"
+                 "  --hash-passes N       passes of each new password hash (%d)\n"
                  "  --account-failures N  wrong passwords a minute for one account (%d)\n"
                  "  --address-failures N  wrong passwords a minute from one address (%d)\n"
                  "                        beyond these the key is refused (429) for a minute,\n"
@@ -95,7 +99,7 @@ void Usage(FILE* to) {
                  "  --help                print this and exit\n"
                  "  --version             print the version and exit\n",
                  d.port, d.bind.c_str(), d.db.c_str(), d.motd.c_str(), d.threads, d.maxConnections, d.perAddress,
-                 d.requestSeconds, d.hashWorkers, d.hashQueue, d.limits.failuresPerAccount,
+                 d.requestSeconds, d.hashWorkers, d.hashQueue, d.hashMemory, d.hashPasses, d.limits.failuresPerAccount,
                  d.limits.failuresPerAddress, d.limits.signupsPerHour, d.shutdownSeconds);
 }
 
@@ -127,6 +131,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
             {"--request-timeout", &o.requestSeconds, 1, 3600},
             {"--hash-workers", &o.hashWorkers, 1, 256},
             {"--hash-queue", &o.hashQueue, 0, 1000000},
+            {"--hash-memory", &o.hashMemory, 8, 4096},
+            {"--hash-passes", &o.hashPasses, 1, 100},
             {"--account-failures", &o.limits.failuresPerAccount, 1, 1000000},
             {"--address-failures", &o.limits.failuresPerAddress, 1, 1000000},
             {"--signups", &o.limits.signupsPerHour, 0, 1000000},
@@ -557,7 +563,7 @@ int main(int argc, char** argv) {
     }
 
     BuildDefaultKey();
-    if (!s.passwords.Start(HashCost::Interactive())) {
+    if (!s.passwords.Start({(unsigned long long)(o.hashPasses), size_t(o.hashMemory) << 20})) {
         std::fprintf(stderr, "mrdangleton-scores: libsodium did not start\n");
         return 1;
     }

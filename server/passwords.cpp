@@ -2,8 +2,11 @@
 #include "server/passwords.h"
 
 #include <sodium.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
-HashCost HashCost::Interactive() { return {crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE}; }
+HashCost HashCost::Standard() { return {2, size_t(19) << 20}; }
 
 HashCost HashCost::Cheapest() { return {crypto_pwhash_OPSLIMIT_MIN, crypto_pwhash_MEMLIMIT_MIN}; }
 
@@ -62,6 +65,8 @@ size_t HashWorkers::Busy() {
 }
 
 void HashWorkers::Run() {
+    // Below the request threads: a burst of hashes takes the CPU they leave.
+    setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
     std::unique_lock<std::mutex> g(lock_);
     for (;;) {
         wake_.wait(g, [this] { return stopping_ || !queue_.empty(); });

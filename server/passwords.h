@@ -18,8 +18,10 @@
 struct HashCost {
     unsigned long long ops;
     size_t memory;
-    // libsodium's interactive cost: what a real server uses.
-    static HashCost Interactive();
+    // Argon2id with 19 MiB and 2 passes: the usual choice for a log-in
+    // service (libsodium's "interactive" 64 MiB makes each hash map and
+    // unmap fresh memory, which stalls the process's other threads).
+    static HashCost Standard();
     // The smallest cost libsodium takes (for the fuzz target only).
     static HashCost Cheapest();
 };
@@ -37,7 +39,7 @@ public:
     const std::string& Dummy() const { return dummy_; }
 
 private:
-    HashCost cost_ = HashCost::Interactive();
+    HashCost cost_ = HashCost::Standard();
     std::string dummy_;
 };
 

@@ -2,6 +2,8 @@
 // shared by the server's threads behind a mutex (every call is short).
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -149,8 +151,15 @@ public:
 private:
     // The reason of the last failure, with SQLite's own words and code.
     void Fail(std::string& error) {
-        error = std::string("database: ") + sqlite3_errmsg(db_) + " (code " +
-                std::to_string(sqlite3_extended_errcode(db_)) + ")";
+        const int lastErrno = errno;  // called right after the failed call
+        const int code = sqlite3_extended_errcode(db_);
+        error = std::string("database: ") + sqlite3_errmsg(db_) + " (code " + std::to_string(code);
+        // What the system said, when a file operation was what failed.
+        const int primary = code & 0xff;
+        const int system = sqlite3_system_errno(db_) ? sqlite3_system_errno(db_) : lastErrno;
+        if ((primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN) && system != 0)
+            error += std::string(", system: ") + std::strerror(system);
+        error += ")";
     }
 
     sqlite3* db_ = nullptr;
