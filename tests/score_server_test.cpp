@@ -646,3 +646,24 @@ TEST_F(ScoreServerProgram, FilesAreForTheServerAlone) {
         EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
     }
 }
+
+TEST_F(ScoreServerProgram, ServesHttpsWithItsOwnCertificate) {
+    ScoreServerProcess server;
+    const std::string cert = server.folder + "cert.pem", key = server.folder + "key.pem";
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                           "-subj /CN=localhost -keyout " + key + " -out " + cert + " 2>/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(server.Start({"--tls-cert", cert, "--tls-key", key}));
+    StopServer stop{server};
+    const std::string url = "https://localhost:" + std::to_string(server.port) + "/health";
+    std::string out;
+    FILE* p = popen(("curl -s -m 10 --cacert " + cert + " " + url).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_EQ(out, "OK\n") << "over HTTPS, the certificate checked";
+    EXPECT_EQ(Ask(server.Address(), "/health").status, 0) << "no plain HTTP on the HTTPS port";
+}
