@@ -544,6 +544,16 @@ int main(int argc, char** argv) {
     if (const int rc = ParseOptions(argc, argv, s.options)) return rc < 0 ? 0 : rc;
     const Options& o = s.options;
 
+    // Signals are taken by sigwait below, not by any other thread: blocked
+    // before the first thread starts, so that every thread inherits it.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
     // Everything this server creates (database, its journal files, the log)
     // is for its own user only: the database holds the password hashes.
     umask(077);
@@ -583,15 +593,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "mrdangleton-scores: %s\n", error.c_str());
         return 1;
     }
-
-    // Signals are taken by sigwait below, not by the server's threads.
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    sigaddset(&signals, SIGHUP);
-    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    signal(SIGPIPE, SIG_IGN);
 
     std::vector<MHD_Daemon*> daemons;
     for (const Listener& l : listeners) {
