@@ -60,7 +60,7 @@ MRD_FIGURE(game_frame_ms, "ms") {
             const auto t0 = std::chrono::steady_clock::now();
             GameTick(true);
             const auto t1 = std::chrono::steady_clock::now();
-            if (PresentFrame(0, 0, MouseDriven) == 99) GameEnd = 99;
+            if (PresentFrame(MouseDriven) == 99) GameEnd = 99;
             if (i >= 60) {
                 ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
                 drawing += std::chrono::duration<double, std::milli>(t1 - t0).count();

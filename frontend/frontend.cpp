@@ -229,7 +229,7 @@ void FrontEndFrame() {
     SetInk(255, 255, 255, 1);
     plat::DrawImage(TitleLogo, float(l.cx), float(l.cy - plat::ImageHeight(TitleLogo) / 2 + l.offset), 0);
     FrameLeavesTab = FieldFocus != 0 ? 1 : 0;  // Tab moves between the log-in fields
-    PresentFrame(0, 0, 1);
+    PresentFrame(1);
     FrameLeavesTab = 0;
     // Escape in a log-in field leaves the field; only a new press quits.
     if (FieldFocus != 0 && plat::KeyDown(KeyEscape)) {

@@ -94,7 +94,7 @@ void DrawGameScene() {
 
 int GameFrame() {
     GameTick(true);
-    if (PresentFrame(0, 0, MouseDriven) == 99) GameEnd = 99;
+    if (PresentFrame(MouseDriven) == 99) GameEnd = 99;
     return GameEnd;
 }
 

@@ -106,7 +106,7 @@ int PauseMenu() {
         DrawScale(sx, sy);
         DrawTitles(141, 180, turn);
 
-        PresentFrame(0, 0, 1);
+        PresentFrame(1);
         if (plat::KeyDown(KeyEscape)) result = selection == 1 ? 99 : 1;
     }
 

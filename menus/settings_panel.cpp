@@ -81,10 +81,14 @@ static void Say(PanelTexts* texts, int x, int y, const std::string& text, int ha
     else PrintPanelText(t);
 }
 
-static int OptionButtonInto(PanelTexts* texts, int slot, int x, int y, int icon, const std::string& label1,
-                            const std::string& label2 = "", const std::string& label3 = "",
-                            const std::string& label4 = "", const std::string& label5 = "",
-                            const std::string& label6 = "") {
+// Shows Settings[slot] by its label (label k for value k - 1; "a|b" is two
+// lines) and an icon (frame icon + value), and cycles it on a left click.
+// A label1 of "AUDIO" shows the audio drivers instead. 1 while the pointer
+// is over it. y is a layout position: the slide is added here.
+static int OptionButton(PanelTexts* texts, int slot, int x, int y, int icon, const std::string& label1,
+                        const std::string& label2 = "", const std::string& label3 = "",
+                        const std::string& label4 = "", const std::string& label5 = "",
+                        const std::string& label6 = "") {
     if (slot < 0 || slot >= 100) return 0;
     int& value = Settings[slot];
     const bool audio = label1 == "AUDIO";
@@ -128,13 +132,9 @@ static int OptionButtonInto(PanelTexts* texts, int slot, int x, int y, int icon,
     return 0;
 }
 
-int OptionButton(int slot, int x, int y, int icon, const std::string& label1, const std::string& label2,
-                 const std::string& label3, const std::string& label4, const std::string& label5,
-                 const std::string& label6) {
-    return OptionButtonInto(nullptr, slot, x, y, icon, label1, label2, label3, label4, label5, label6);
-}
-
-static int VolumeSliderInto(PanelTexts* texts, int value, int x, int y, const std::string& label) {
+// A volume track with its knob; dragging with the left button sets the value.
+// Returns the new value (y already includes the slide).
+static int VolumeSlider(PanelTexts* texts, int value, int x, int y, const std::string& label) {
     plat::SetColour(80, 255, 80);
     DrawScale(3.1, 1.5);
     DrawSprite(IconStripMasked, x - 2, y, 21, 1);
@@ -147,10 +147,6 @@ static int VolumeSliderInto(PanelTexts* texts, int value, int x, int y, const st
     DrawScale(1, 1);
     Say(texts, x, y + 20, label + " : " + Str(value), 0, 0);
     return value;
-}
-
-int VolumeSlider(int value, int x, int y, const std::string& label) {
-    return VolumeSliderInto(nullptr, value, x, y, label);
 }
 
 // Icon frame and text anchor of a binding value; false when it shows nothing.
@@ -170,7 +166,9 @@ static bool BindingLook(int b, int& frame, bool& atCorner) {
     return true;
 }
 
-static void BindingButtonInto(PanelTexts* texts, int index, int x, int y) {
+// Shows Bindings[index] and, with the pointer over it on the open panel,
+// binds the input held now (Backspace unbinds). x, y include the slide.
+static void BindingButton(PanelTexts* texts, int index, int x, int y) {
     if (index < 0 || index > 100) return;
     const int b = Bindings[index];
     double lit = 0;
@@ -194,8 +192,6 @@ static void BindingButtonInto(PanelTexts* texts, int index, int x, int y) {
     if (atCorner) Say(texts, x, y, name, 1, 1);
     else Say(texts, x + 24, y + 24, name, 1, 1);
 }
-
-void BindingButton(int index, int x, int y) { BindingButtonInto(nullptr, index, x, y); }
 
 // Backdrop: a shaded sheet, a lighter veil and a bright edge along the bottom.
 static void DrawBackdrop(int W) {
@@ -235,11 +231,11 @@ static bool GraphicsColumn(PanelTexts& texts, bool up, bool down, bool left, boo
     SetInk(80, 255, 80, 1);
     Say(&texts, 20, slide + 4, "Graphics", 0, 0);
     int y = 30;
-    OptionButtonInto(&texts, Fullscreen, 20, y, 13, "Windowed", "Fullscreen");
+    OptionButton(&texts, Fullscreen, 20, y, 13, "Windowed", "Fullscreen");
 
     y += 40;
     // One label: a click sets Widescreen to 0 until the display is rebuilt.
-    int r = OptionButtonInto(&texts, Widescreen, 20, y, 11, "Resolution");
+    int r = OptionButton(&texts, Widescreen, 20, y, 11, "Resolution");
     if (r == 0) r = MouseOver(20, y + slide, 200, 70) ? 1 : 0;
     if (r == 1) StepResolution(right || up || ClickLeft, left || down || ClickRight);
 
@@ -253,9 +249,9 @@ static bool GraphicsColumn(PanelTexts& texts, bool up, bool down, bool left, boo
 
     SetInk(80, 255, 80, 1);
     y += 38;
-    OptionButtonInto(&texts, ESS, 20, y, 18, "Draw all Frames|Decent System", "Frameskip|Slow System");
+    OptionButton(&texts, ESS, 20, y, 18, "Draw all Frames|Decent System", "Frameskip|Slow System");
     y += 38;
-    OptionButtonInto(&texts, GfxEngine, 20, y, 18, "OpenGL|Optimum", "DirectX 9|Alternative", "DirectX 7|Backup");
+    OptionButton(&texts, GfxEngine, 20, y, 18, "OpenGL|Optimum", "DirectX 9|Alternative", "DirectX 7|Backup");
 
     DrawScale(1);
     UseFontHandle(ExtraFonts[2]);
@@ -285,18 +281,18 @@ static void ControlsColumn(PanelTexts& texts) {
         const int b = (p - 1) * 20;
         if (MouseDriven == 0) {
             plat::SetColour(80, 255, 80);
-            BindingButtonInto(&texts, b + ControlUp, x + 50, y);
-            BindingButtonInto(&texts, b + ControlLeft, x, y + 50);
-            BindingButtonInto(&texts, b + ControlRight, x + 100, y + 50);
-            BindingButtonInto(&texts, b + ControlDown, x + 50, y + 50);
+            BindingButton(&texts, b + ControlUp, x + 50, y);
+            BindingButton(&texts, b + ControlLeft, x, y + 50);
+            BindingButton(&texts, b + ControlRight, x + 100, y + 50);
+            BindingButton(&texts, b + ControlDown, x + 50, y + 50);
             plat::SetColour(255, 255, 80);
-            BindingButtonInto(&texts, b + ControlButton4, x + 190, y);
+            BindingButton(&texts, b + ControlButton4, x + 190, y);
             plat::SetColour(80, 80, 255);
-            BindingButtonInto(&texts, b + ControlButton3, x + 155, y + 30);
+            BindingButton(&texts, b + ControlButton3, x + 155, y + 30);
             plat::SetColour(255, 80, 80);
-            BindingButtonInto(&texts, b + ControlButton2, x + 225, y + 30);
+            BindingButton(&texts, b + ControlButton2, x + 225, y + 30);
             plat::SetColour(80, 255, 80);
-            BindingButtonInto(&texts, b + ControlButton1, x + 190, y + 60);
+            BindingButton(&texts, b + ControlButton1, x + 190, y + 60);
         }
         y += 150;
         if (p == 2) {
@@ -310,17 +306,17 @@ static void AudioColumn(PanelTexts& texts, int W) {
     const int x = W - 280;
     int y = SettingsSlide + 10;
     SetInk(80, 255, 80, 1);
-    OptionButtonInto(&texts, AudioDriver, x, 20, 24, "AUDIO");
+    OptionButton(&texts, AudioDriver, x, 20, 24, "AUDIO");
     DrawScale(1);
     SetInk(255, 180, 180, 1);
     Say(&texts, x, y + 40, "Changes require a Restart", 0, 0);
 
     y += 60;
-    Settings[Master] = SnapVolume(VolumeSliderInto(&texts, Settings[Master], x, y, "Master Volume"));
+    Settings[Master] = SnapVolume(VolumeSlider(&texts, Settings[Master], x, y, "Master Volume"));
     y += 50;
-    Settings[Sound] = SnapVolume(VolumeSliderInto(&texts, Settings[Sound], x, y, "Sounds"));
+    Settings[Sound] = SnapVolume(VolumeSlider(&texts, Settings[Sound], x, y, "Sounds"));
     y += 50;
-    Settings[Music] = SnapVolume(VolumeSliderInto(&texts, Settings[Music], x, y, "Music"));
+    Settings[Music] = SnapVolume(VolumeSlider(&texts, Settings[Music], x, y, "Music"));
 
     y += 60;
     UseFontHandle(ExtraFonts[2]);

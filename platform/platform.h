@@ -95,8 +95,6 @@ LocalTime Now();
 struct DisplayMode { int width, height, depth, hz; };
 // The display modes the machine offers, in the order it reports them.
 std::vector<DisplayMode> ListModes();
-// True when a mode of w x h at this depth exists at any refresh rate.
-bool ModeExists(int w, int h, int depth);
 // Tests replace the machine's mode list (nullptr restores it).
 void SetFakeModes(const std::vector<DisplayMode>* modes);
 
@@ -167,7 +165,6 @@ float GetRotation();
 // scale and rotation. Rectangles and ovals turn about their top-left corner.
 void DrawRect(float x, float y, float w, float h);
 void DrawLine(float x1, float y1, float x2, float y2);
-void DrawPlot(float x, float y);
 void DrawOval(float x, float y, float w, float h);
 // Primitives (shapes, image frames, texts) submitted to the renderer so far.
 uint64_t DrawCalls();
@@ -409,7 +406,6 @@ void UnlockFolder(int lock);
 // at the name (a link there is replaced, not followed).
 int OpenWriteFile(const std::string& path);
 void WriteToFile(int file, const std::string& bytes);
-void FlushFile(int file);
 void CloseFile(int file);
 
 // ---------------------------------------------------------------- sockets

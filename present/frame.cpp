@@ -99,7 +99,7 @@ static void DrawOverlay() {
     PrintAt(2, 150, "Hit F12 to remove this", 0, 0);
 }
 
-int PresentFrame(int, int, int showPointer) {
+int PresentFrame(int showPointer) {
     int pauseResult = 0;
 
     DrawFloaters();

@@ -36,7 +36,8 @@ extern int64_t MemoryUsed;        // overlay "Used Memory": bytes in use at the 
 
 // Ends a frame: shared drawing, hot keys, pacing to ~60 fps, presenting.
 // Returns the pause menu's result (1 continue, 99 quit) if it ran, else 0.
-int PresentFrame(int a = 0, int b = 0, int showPointer = 0);
+// showPointer 1 draws the mouse pointer.
+int PresentFrame(int showPointer = 0);
 // Resets every value above (not the hooks) to its start-up value.
 void ResetFrameState();
 // Ends the program through the farewell hook (the one way out of a loop).

@@ -35,7 +35,7 @@ static void DrawNameScreen() {
 static void WaitForRelease() {
     while (plat::KeyDown(KeyEscape) || plat::KeyDown(KeyEnter) || plat::MouseDown(1)) {
         DrawNameScreen();
-        PresentFrame(0, 0, 1);
+        PresentFrame(1);
     }
 }
 
@@ -58,7 +58,7 @@ void EnterName() {
         if (plat::KeyHit(KeyBackspace) && !PlayerName.empty()) PlayerName.pop_back();
         DrawNameScreen();
         const bool done = plat::KeyHit(KeyEnter) || plat::MouseDown(1) || plat::KeyDown(KeyEscape);
-        PresentFrame(0, 0, 1);
+        PresentFrame(1);
         if (done) break;
     }
     NameEntryActive = 0;

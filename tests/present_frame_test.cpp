@@ -74,7 +74,7 @@ TEST_F(FrameTest, PacingOnTheVirtualClock) {
         LastPresentTime = c.last;
         vm.clock.now = c.last + c.elapsed;
         const uint64_t sleeps = vm.clock.sleeps;
-        PresentFrame(0, 0, 0);
+        PresentFrame(0);
         EXPECT_EQ(uint32_t(vm.clock.now - c.last), c.endsAt) << c.last << "+" << c.elapsed;
         EXPECT_EQ(vm.clock.sleeps - sleeps, c.sleeps);
         EXPECT_EQ(LastPresentTime, vm.clock.now);
@@ -157,7 +157,7 @@ TEST_F(FrameTest, PointerSampledOncePerFrameAndIconShownWhenAsked) {
         plat::Input().pointerX = 100.9f;
         plat::Input().pointerY = 200.5f;
         plat::Input().PressMouse(1);
-        PresentFrame(0, 0, c.showPointer);
+        PresentFrame(c.showPointer);
         // The icon, centred 12 units past the pointer at scale 1.5, covers 400..424.
         EXPECT_EQ(AnyLit(250, 250, 266, 266), c.icon) << c.showPointer << c.settingsOpen;
         EXPECT_FALSE(AnyLit(230, 230, 248, 248));

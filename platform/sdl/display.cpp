@@ -53,12 +53,6 @@ std::vector<DisplayMode> ListModes() {
     return out;
 }
 
-bool ModeExists(int w, int h, int depth) {
-    for (const DisplayMode& m : ListModes())
-        if (m.width == w && m.height == h && m.depth == depth) return true;
-    return false;
-}
-
 // ------------------------------------------------------------------ display
 
 static const char* const RendererDrivers[3] = {"opengl", "opengles2", "software"};
@@ -560,14 +554,6 @@ void DrawLine(float x1, float y1, float x2, float y2) {
     ShapeState();
     const SDL_FPoint a = Place(x1, y1, 0, 0), b = Place(x1, y1, x2 - x1, y2 - y1);
     SDL_RenderDrawLineF(Display.renderer, a.x, a.y, b.x, b.y);
-}
-
-void DrawPlot(float x, float y) {
-    if (!Display.renderer) return;
-    CountDrawCall();
-    FlushDraws();
-    ShapeState();
-    SDL_RenderDrawPointF(Display.renderer, RealX(x), RealY(y));
 }
 
 void DrawOval(float x, float y, float w, float h) {

@@ -394,11 +394,6 @@ void WriteToFile(int file, const std::string& bytes) {
     if (it != OpenFiles.end()) std::fwrite(bytes.data(), 1, bytes.size(), it->second);
 }
 
-void FlushFile(int file) {
-    auto it = OpenFiles.find(file);
-    if (it != OpenFiles.end()) std::fflush(it->second);
-}
-
 void CloseFile(int file) {
     auto it = OpenFiles.find(file);
     if (it == OpenFiles.end()) return;
