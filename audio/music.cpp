@@ -3,7 +3,7 @@
 // Depends on the channel table (core/assets.h), the volume settings
 // (core/settings.h), VolumeShare (audio/sfx.h), Millis (present/draw.h) and
 // the platform's files and audio channels. Randomness comes from the
-// player's own generator, never from the game's.
+// player's own Random (core/random.h), never from the program-wide stream.
 #include "audio/music.h"
 
 #include <algorithm>
@@ -40,43 +40,16 @@ int Muted[20];
 int NextMuted[20];
 int LeadIn[20];
 double StepGrid[5][64];
-uint64_t MusicRandomState[2];
+Random MusicRandom;
 
 namespace {
 
 constexpr int FirstStepDelay = 250;  // ms from LoadSong to the first step
 
-// ---- the player's generator: splitmix64 seeding a xorshift128+ state.
-
-uint64_t SplitMix(uint64_t& x) {
-    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-void SeedMusic(int32_t seed) {
-    uint64_t x = uint64_t(int64_t(seed));
-    MusicRandomState[0] = SplitMix(x);
-    MusicRandomState[1] = SplitMix(x);
-    if (!MusicRandomState[0] && !MusicRandomState[1]) MusicRandomState[1] = 1;
-}
-
-uint64_t NextMusicRandom() {
-    uint64_t s1 = MusicRandomState[0];
-    const uint64_t s0 = MusicRandomState[1];
-    MusicRandomState[0] = s0;
-    s1 ^= s1 << 23;
-    MusicRandomState[1] = s1 ^ s0 ^ (s1 >> 18) ^ (s0 >> 5);
-    return MusicRandomState[1] + s0;
-}
-
-// Integer from lo to hi inclusive (either order).
-int MusicRand(int lo, int hi) {
-    if (lo > hi) std::swap(lo, hi);
-    const uint64_t span = uint64_t(int64_t(hi) - int64_t(lo)) + 1;
-    return int(int64_t(lo) + int64_t(NextMusicRandom() % span));
-}
+// The player's own stream, reseeded from the song's seed at every block
+// and every pick.
+void SeedMusic(int32_t seed) { MusicRandom.Seed(int64_t(seed)); }
+int MusicRand(int lo, int hi) { return MusicRandom.Int(lo, hi); }
 
 // 32-bit wrapping arithmetic for the seeds.
 int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
@@ -84,70 +57,11 @@ int32_t SeedBase() { return Wrap(int64_t(uint32_t(MusicSeed) * 1024u)); }
 
 // ---- reading song files
 
-struct SongTables {
-    std::string patterns[5][MaxPatterns];
-    int count[5] = {0, 0, 0, 0, 0};
-    int stretch[5] = {-1, -1, -1, -1, -1};
-};
-
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
-    return s.substr(a, b - a);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool EndsWith(const std::string& s, const char* tail) {
-    const std::string t = tail;
-    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
-void ReadSongLine(const std::string& raw, SongTables& t, int& section) {
-    const std::string line = Trim(raw);
-    if (line.empty()) return;
-    const std::string upper = Upper(line);
-    if (line[0] == '[') {
-        std::string h = upper;
-        h.erase(std::remove(h.begin(), h.end(), ']'), h.end());
-        const char* names[5] = {"[DRUMS", "[CHORDS", "[BASS", "[MELODY", "[ACCOMPANY"};
-        for (int s = 0; s < 5; ++s)
-            if (h == names[s]) section = s;
-    }
-    if (upper.compare(0, 7, "STRETCH") == 0 && section >= 0) {
-        int& mode = t.stretch[section];
-        if (EndsWith(upper, "FALSE")) mode = 0;
-        if (EndsWith(upper, "RANDOM")) mode = 1;
-        if (EndsWith(upper, "RANDOM+")) mode = 2;
-        if (EndsWith(upper, "DOUBLE")) mode = -2;
-    }
-    if (line[0] == '"' && section >= 0 && t.count[section] < MaxPatterns) {
-        std::string p = line;
-        p.erase(std::remove(p.begin(), p.end(), '"'), p.end());
-        t.patterns[section][t.count[section]++] = p;
-    }
-}
-
 // Reads a song file into tables; false when it cannot be read.
 bool ReadSong(const std::string& path, SongTables& t) {
     std::string bytes;
     if (!plat::FileExists(path) || !plat::ReadFile(path, bytes)) return false;
-    int section = -1;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        const size_t nul = line.find('\0');
-        if (nul != std::string::npos) line.resize(nul);
-        ReadSongLine(line, t, section);
-        start = end + 1;
-    }
+    ParseSong(bytes, t);
     return true;
 }
 
@@ -404,5 +318,5 @@ void ResetMusicState() {
     std::fill(std::begin(NextMuted), std::end(NextMuted), 0);
     std::fill(std::begin(LeadIn), std::end(LeadIn), 0);
     for (auto& row : StepGrid) std::fill(std::begin(row), std::end(row), 0.0);
-    MusicRandomState[0] = MusicRandomState[1] = 0;
+    MusicRandom = {};
 }

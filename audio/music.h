@@ -13,10 +13,8 @@
 #include <cstdint>
 #include <string>
 
-// Sections of a song file.
-enum MusicSection { SectionDrums = 0, SectionChords = 1, SectionBass = 2, SectionMelody = 3, SectionAccompany = 4 };
-
-constexpr int MaxPatterns = 998;  // patterns kept per section
+#include "audio/song_file.h"
+#include "core/random.h"
 
 // ---- instrument samples (LoadMusicSamples)
 extern int MusicSamples[50];  // sound handles: 1-8 kit 1, 11-18 kit 2, 21-28 bass, 31-38 lead, 41-48 accompaniment
@@ -45,7 +43,7 @@ extern int Muted[20];                  // voice is silent this verse
 extern int NextMuted[20];              // voice is silent next verse
 extern int LeadIn[20];                 // 1: enters a bar early, 2: half a bar early
 extern double StepGrid[5][64];         // per voice: drum digit or note ratio of each step
-extern uint64_t MusicRandomState[2];   // the player's own generator
+extern Random MusicRandom;             // the player's own stream
 
 // Playback-rate ratio of a note character (q = 1, rests and unknowns 0).
 double NoteRatio(int c);

@@ -129,7 +129,7 @@ std::string Log_() {
 }
 std::string Random_() {
     Out o;
-    o << RandomState[0] << RandomState[1];
+    o << ProgramRandom.state[0] << ProgramRandom.state[1];
     return o.str();
 }
 std::string Shared_() {
@@ -195,7 +195,7 @@ std::string Music_() {
     o << MusicSamples << BassCount << LeadCount << AccompanyCount << PatternStore << PatternCount << StretchMode
       << MusicPlaying << MusicSeed << MusicPanSpread << StepLength << NextStepTime << MusicStep << MusicBlock
       << MusicTotal << ChordProgression << CurrentPatterns << CurrentInstruments << Muted << NextMuted << LeadIn
-      << MusicRandomState;
+      << MusicRandom.state;
     for (const auto& voice : StepGrid) o << voice;
     return o.str();
 }
@@ -275,7 +275,7 @@ const std::vector<StateRow>& ProgramStateTable() {
         {"core/settings.h", {"Settings", "Bindings", "DriverGiven", "AudioDriverNames"}, Settings_},
         {"core/identity.h", {"WindowTitle", "GameFolder", "PlayerName"}, Identity_},
         {"core/log.h", {"DebugLog", "DebugLogPath"}, Log_},
-        {"core/random.h", {"RandomState"}, Random_},
+        {"core/random.h", {"ProgramRandom"}, Random_},
         {"core/program.h",
          {"Difficulty", "InGame", "MouseDriven", "ControlPlayers", "BadgeCount", "OnlineEnabled", "GameScore",
           "BestTable", "OnlineLines", "OnlineCount"},
@@ -308,7 +308,7 @@ const std::vector<StateRow>& ProgramStateTable() {
          {"MusicSamples", "BassCount", "LeadCount", "AccompanyCount", "PatternStore", "PatternCount", "StretchMode",
           "MusicPlaying", "MusicSeed", "MusicPanSpread", "StepLength", "NextStepTime", "MusicStep", "MusicBlock",
           "MusicTotal", "ChordProgression", "CurrentPatterns", "CurrentInstruments", "Muted", "NextMuted", "LeadIn",
-          "StepGrid", "MusicRandomState"},
+          "StepGrid", "MusicRandom"},
          Music_},
         {"menus/engine_test.h", {"EngineTestBest"}, EngineTest_},
         {"scores/scores.h", {"ScoreList", "OnlineUser", "OnlinePassword"}, Scores_},
