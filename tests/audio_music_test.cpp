@@ -128,6 +128,15 @@ TEST(MusicNotes, NoteRatioReadsTheKeyboardAsAPiano) {
     for (const auto& k : cases) EXPECT_DOUBLE_EQ(NoteRatio(k.c), k.ratio) << char(k.c);
 }
 
+// The keys from 's' to ']' are 31 semitones in a row, q the unmoved one.
+TEST(MusicNotes, EveryKeyIsOneSemitoneAboveTheOneBefore) {
+    const std::string keys = "sxdcvgbhnjmq2w3er5t6y7ui9o0p[=]";
+    const double semitone = std::pow(2.0, 1.0 / 12);
+    for (size_t i = 1; i < keys.size(); ++i)
+        EXPECT_NEAR(NoteRatio(keys[i]) / NoteRatio(keys[i - 1]), semitone, 1e-3) << keys[i - 1] << " to " << keys[i];
+    EXPECT_EQ(NoteRatio(keys[11]), 1.0);
+}
+
 TEST_F(MusicPlayer, SongFilesAreReadIntoTheSectionTables) {
     AllInstruments();
     const struct {
@@ -347,6 +356,61 @@ TEST_F(MusicPlayer, AfterAStallThePlayerCarriesOnWithoutABurst) {
         ASSERT_GE(on.size(), 14u);
         EXPECT_LE(on.size(), 17u) << "a step every 125 ms, never one per frame";
         for (size_t i = 1; i < on.size(); ++i) EXPECT_NEAR(Ms(on[i] - on[i - 1]), 125, 17) << i;
+    }
+}
+
+// A tick that lands exactly a step late plays that one step, and the next
+// one is a whole step later, not on the following millisecond.
+TEST_F(MusicPlayer, ATickExactlyOneStepLatePlaysOneStep) {
+    AllInstruments();
+    Song("beat", BeatSong);
+    LoadSong("beat", 5, 250);
+    auto steps = [] { return MusicTotal * 64 + MusicStep; };
+    const int before = steps();
+    vm.clock.now = NextStepTime + uint32_t(StepLength);
+    MusicTick();
+    EXPECT_EQ(steps(), before + 1);
+    for (int ms = 1; ms <= StepLength; ++ms) {  // a step plays once its time has passed
+        vm.clock.now += 1;
+        MusicTick();
+        ASSERT_EQ(steps(), before + 1) << ms << " ms after the late step";
+    }
+    vm.clock.now += 1;
+    MusicTick();
+    EXPECT_EQ(steps(), before + 2) << "one step later";
+}
+
+// The two drum kits draw their patterns apart: over a run of verses they
+// play different patterns of the same section.
+TEST_F(MusicPlayer, TheTwoDrumKitsPickTheirPatternsApart) {
+    AllInstruments();
+    std::string song = "[CHORDS]\n\"qqqq\"\n[DRUMS]\nSTRETCH FALSE\n";
+    for (int k = 1; k <= 8; ++k) song += "\"" + std::to_string(k) + "\"\n";
+    Song("kits", song);
+    LoadSong("kits", 21, 250);
+    int apart = 0;
+    for (int verse = 0; verse < 24; ++verse) {
+        NextBlock();  // a progression of one bar: every block is a new verse
+        apart += CurrentPatterns[0] != CurrentPatterns[1];
+    }
+    EXPECT_GE(apart, 12) << "of 24 verses with eight patterns to choose from";
+}
+
+// SetMusicPan moves the side voices for the notes that follow.
+TEST_F(MusicPlayer, SetMusicPanMovesTheDrumsOfTheNotesThatFollow) {
+    AllInstruments();
+    Song("beat", BeatSong);
+    for (double spread : {0.3, 1.0, -1.0, 0.0}) {
+        SCOPED_TRACE(spread);
+        LoadSong("beat", 5, 250);
+        Muted[0] = 0, Muted[1] = 1, NextMuted[1] = 1;
+        SetMusicPan(spread);
+        EXPECT_EQ(MusicPanSpread, spread);
+        const Stereo o = Play(1000);
+        float left = 0, right = 0;
+        plat::PanGains(float(spread), left, right);
+        EXPECT_NEAR(Peak(o, 0), 0.5 * left, 2e-3);
+        EXPECT_NEAR(Peak(o, 1), 0.5 * right, 2e-3);
     }
 }
 

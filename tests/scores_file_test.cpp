@@ -341,11 +341,13 @@ TEST(ScoreFile, AMegabyteNameIsCutTo24Characters) {
     ScoreFolder f;
     const std::string huge(1 << 20, 'n');
     f.WriteFile({Scramble("|", CredentialKey), Line("7|" + huge + "|0|100|0|0|0|0", Bests("0", "0")),
-                 Line("8|  twenty-four characters and more  |0|99|0|0|0|0", Bests("0", "0"))});
+                 Line("8|  twenty-four characters and more  |0|99|0|0|0|0", Bests("0", "0")),
+                 Line("9|Twenty-three characters and a tail|0|98|0|0|0|0", Bests("0", "0"))});
     LoadScores();
-    ASSERT_EQ(ScoreList.size(), 2u);
+    ASSERT_EQ(ScoreList.size(), 3u);
     EXPECT_EQ(ScoreList.front()->Name, std::string(24, 'n'));
-    EXPECT_EQ(ScoreList.back()->Name, "twenty-four characters a");
+    EXPECT_EQ((*std::next(ScoreList.begin()))->Name, "twenty-four characters a");
+    EXPECT_EQ(ScoreList.back()->Name, "Twenty-three characters") << "the blank left at the cut goes";
     EXPECT_EQ(PlayerName, std::string(24, 'n'));
 }
 
