@@ -9,6 +9,7 @@
 #include "bench/bench.h"
 #include "online/online.h"
 #include "online/thttp.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "tests/net_fixtures.h"
 
@@ -23,8 +24,8 @@ MRD_FIGURE(score_server_rps, "requests/s") {
     ScoreServerProcess server;
     if (!server.Start()) return 0;
     const std::string at = server.Address();
-    OnlineUser = "bench";
-    OnlinePassword = "benchpass";
+    ScoreBook.OnlineUser = "bench";
+    ScoreBook.OnlinePassword = "benchpass";
     Answered(at, "/enscore/login.php?week=275&input=" + LoginInput());
     for (int i = 0; i < 30; ++i) {
         Scores s;

@@ -3,25 +3,20 @@
 
 #include "platform/platform.h"
 
-int DebugLog = 0;
-std::string DebugLogPath;
+LogState DebugFile;
 
 void OpenDebugLog() {
     CloseDebugLog();
-    DebugLog = plat::OpenWriteFile("Debug.txt");
-    DebugLogPath = DebugLog ? plat::WritePath(plat::CurrentDir() + "Debug.txt") : "";
+    DebugFile.DebugLog = plat::OpenWriteFile("Debug.txt");
+    DebugFile.DebugLogPath = DebugFile.DebugLog ? plat::WritePath(plat::CurrentDir() + "Debug.txt") : "";
 }
 
 void LogLine(const std::string& text) {
-    if (DebugLog) plat::WriteToFile(DebugLog, text + "\r\n");
+    if (DebugFile.DebugLog) plat::WriteToFile(DebugFile.DebugLog, text + "\r\n");
 }
 
 void CloseDebugLog() {
-    if (DebugLog) plat::CloseFile(DebugLog);
-    DebugLog = 0;
+    if (DebugFile.DebugLog) plat::CloseFile(DebugFile.DebugLog);
+    DebugFile.DebugLog = 0;
 }
 
-void ResetLogState() {
-    CloseDebugLog();
-    DebugLogPath.clear();
-}

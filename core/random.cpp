@@ -3,8 +3,6 @@
 
 Random ProgramRandom;
 
-void ResetRandomState() { ProgramRandom = {}; }
-
 static uint64_t SplitMix(uint64_t& x) {
     uint64_t z = (x += 0x9E3779B97F4A7C15ull);
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;

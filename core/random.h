@@ -24,9 +24,6 @@ struct Random {
 
 extern Random ProgramRandom;  // the program-wide stream
 
-// The state every run starts from.
-void ResetRandomState();
-
 // The program-wide stream: re-seeds it.
 void SeedRnd(int64_t seed);
 // The program-wide stream: integer from lo to hi inclusive (either order).

@@ -7,18 +7,12 @@
 
 #include "core/program.h"
 
-std::vector<std::string> AboutLines(100);
-int AboutCount = 1;
-
-void ResetAboutState() {
-    AboutLines.assign(100, std::string());
-    AboutCount = 1;
-}
+AboutState AboutText;
 
 static void AddAboutLine(const std::string& text) {
-    if (AboutCount < 0 || AboutCount >= int(AboutLines.size())) return;
-    AboutLines[size_t(AboutCount)] = text;
-    ++AboutCount;
+    if (AboutText.AboutCount < 0 || AboutText.AboutCount >= int(AboutText.AboutLines.size())) return;
+    AboutText.AboutLines[size_t(AboutText.AboutCount)] = text;
+    ++AboutText.AboutCount;
 }
 
 void FillAboutText() {

@@ -8,13 +8,15 @@
 
 #include <string>
 
-extern int SettingsSlide;  // the panel's vertical offset: -300 closed, 20 fully open
+// The settings panel.
+struct PanelState {
+    int SettingsSlide = -300;  // the panel's vertical offset: -300 closed, 20 fully open
+};
+extern PanelState Panel;
 
 // The panel's per-frame step, run by PresentFrame: samples the clicks,
 // slides the panel toward SettingsOpen and serves its buttons.
 void SettingsPanel();
-// Puts the panel back to closed.
-void ResetSettingsPanelState();
 
 // A dragged volume near either end snaps to it: below 6 is 0, above 94 is 100.
 int SnapVolume(int value);

@@ -13,20 +13,20 @@
 TEST(AboutText, ThirtyTwoLinesInPlace) {
     ResetProgramState();
     FillAboutText();
-    EXPECT_EQ(AboutCount, 33);
-    EXPECT_EQ(AboutLines[1], "A Game by Vossberk");
-    EXPECT_EQ(AboutLines[4], "-=-=--=-=-=-=-=-=-=-=-");
-    EXPECT_EQ(AboutLines[12], AboutLines[4]);
-    EXPECT_EQ(AboutLines[5], "Instructions");
-    EXPECT_EQ(AboutLines[11], "to get high scores.");
-    EXPECT_EQ(AboutLines[14], "Credits");
-    EXPECT_EQ(AboutLines[18], "using Vossberk's Framework");
-    EXPECT_EQ(AboutLines[20], "Graphics");
-    EXPECT_EQ(AboutLines[25], "All other graphics by Vossberk");
-    EXPECT_EQ(AboutLines[27], "Music/SFX by Vossberk");
-    EXPECT_EQ(AboutLines[30], "created using");
-    EXPECT_EQ(AboutLines[33], "");
-    EXPECT_NE(AboutLines[2].find(" | "), std::string::npos);
+    EXPECT_EQ(AboutText.AboutCount, 33);
+    EXPECT_EQ(AboutText.AboutLines[1], "A Game by Vossberk");
+    EXPECT_EQ(AboutText.AboutLines[4], "-=-=--=-=-=-=-=-=-=-=-");
+    EXPECT_EQ(AboutText.AboutLines[12], AboutText.AboutLines[4]);
+    EXPECT_EQ(AboutText.AboutLines[5], "Instructions");
+    EXPECT_EQ(AboutText.AboutLines[11], "to get high scores.");
+    EXPECT_EQ(AboutText.AboutLines[14], "Credits");
+    EXPECT_EQ(AboutText.AboutLines[18], "using Vossberk's Framework");
+    EXPECT_EQ(AboutText.AboutLines[20], "Graphics");
+    EXPECT_EQ(AboutText.AboutLines[25], "All other graphics by Vossberk");
+    EXPECT_EQ(AboutText.AboutLines[27], "Music/SFX by Vossberk");
+    EXPECT_EQ(AboutText.AboutLines[30], "created using");
+    EXPECT_EQ(AboutText.AboutLines[33], "");
+    EXPECT_NE(AboutText.AboutLines[2].find(" | "), std::string::npos);
 }
 
 TEST(AboutText, FontCreditsNameTheShippedTypefaces) {
@@ -45,6 +45,6 @@ TEST(AboutText, FontCreditsNameTheShippedTypefaces) {
     const char* const files[] = {"SVBasicManual.ttf", "November.ttf", "Blue Highway.ttf", "Acknowledge TT BRK.ttf"};
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(credit.count(files[i])) << files[i];
-        EXPECT_EQ(AboutLines[size_t(21 + i)], credit[files[i]]) << files[i];
+        EXPECT_EQ(AboutText.AboutLines[size_t(21 + i)], credit[files[i]]) << files[i];
     }
 }

@@ -10,6 +10,7 @@
 
 #include "online/online.h"
 #include "online/thttp.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "tests/net_fixtures.h"
 
@@ -46,8 +47,8 @@ Scores Rec(int64_t score, int64_t stamp, int mode = 0, const std::string& name =
 }
 
 std::string Submit(const std::string& user, const std::string& password, const Scores& s) {
-    OnlineUser = user;
-    OnlinePassword = password;
+    ScoreBook.OnlineUser = user;
+    ScoreBook.OnlinePassword = password;
     return "/enscore/scores.php?Week=275&Input=" + SubmissionInput(s);
 }
 
@@ -81,8 +82,8 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(server.Stop(), 0) << "the server ends cleanly";
-        OnlineUser.clear();
-        OnlinePassword.clear();
+        ScoreBook.OnlineUser.clear();
+        ScoreBook.OnlinePassword.clear();
     }
 };
 
@@ -193,7 +194,7 @@ TEST_F(ScoreServer, ABurstFromEightClientsLosesNothing) {
     // Each submission checks a slow password hash; on a loaded machine the
     // queue behind them may outlast the game's 10 s read time-out, which is
     // not what this test is about (nothing crashes, nothing is lost).
-    ThttpReadTimeoutMs = 120000;
+    HttpLimits.ThttpReadTimeoutMs = 120000;
     std::atomic<int> unanswered{0}, stored{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < Clients; ++c)
