@@ -137,7 +137,11 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    plat::SetExitHook([](int code) { throw ProgramExit{code}; });
+    struct ThrowingExit : plat::ExitHandler {
+        void Exit(int code) override { throw ProgramExit{code}; }
+    };
+    static ThrowingExit exitByThrowing;
+    plat::SetExitHandler(&exitByThrowing);
     ResetProgramState();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStateForEachTest);
     return RUN_ALL_TESTS();

@@ -46,6 +46,12 @@ protected:
         ASSERT_TRUE(StartUp());
         plat::FlushInput();
     }
+    plat::RefusingDisplay refusal;
+    // OpenDisplay fails for the requests rule answers true for.
+    void Refuse(std::function<bool(int, int, int, int)> rule) {
+        refusal.rule = std::move(rule);
+        plat::SetDisplayRefusal(&refusal);
+    }
     void TearDown() override {
         plat::SetDisplayRefusal(nullptr);
         plat::SetFakeModes(nullptr);
@@ -388,7 +394,7 @@ TEST_F(SettingsPanelTest, NothingStartsAgainWhileTheDisplayIsRebuilt) {
     pauseCount = &pauses;
     PresenterHooks.pauseMenu = [] { ++*pauseCount; return 1; };
     int slideInside = 0, openedInside = 0;
-    plat::SetDisplayRefusal([&](int, int, int, int) {
+    Refuse([&](int, int, int, int) {
         ++applies;
         if (applies == 1) {
             Program.InGame = 1;
@@ -423,7 +429,7 @@ TEST_F(SettingsPanelTest, NothingStartsAgainWhileTheDisplayIsRebuilt) {
 
 TEST_F(SettingsPanelTest, ADisplayThatWillNotOpenFallsBackToTheLastThatDid) {
     const int before = plat::OutputWidth();
-    plat::SetDisplayRefusal([](int w, int, int, int) { return w == 1280; });
+    Refuse([](int w, int, int, int) { return w == 1280; });
     Config.Settings[Width] = 1280;
     Config.Settings[Height] = 960;
     Config.Settings[Fullscreen] = 1;
@@ -445,7 +451,7 @@ TEST_F(SettingsPanelTest, ADisplayThatWillNotOpenFallsBackToTheLastThatDid) {
 
 TEST_F(SettingsPanelTest, WithNothingElseToOpenAPlainWindowIsUsed) {
     Screen.GoodWidth = Screen.GoodHeight = 0;
-    plat::SetDisplayRefusal([](int w, int, int, int r) { return !(w == 800 && r == 2); });
+    Refuse([](int w, int, int, int r) { return !(w == 800 && r == 2); });
     Config.Settings[Width] = 1280;
     Config.Settings[Height] = 960;
     Config.Settings[GfxEngine] = 0;
@@ -454,6 +460,6 @@ TEST_F(SettingsPanelTest, WithNothingElseToOpenAPlainWindowIsUsed) {
     EXPECT_EQ(Screen.ScreenWidth, 800);
     EXPECT_EQ(Config.Settings[GfxEngine], 2);
 
-    plat::SetDisplayRefusal([](int, int, int, int) { return true; });
+    Refuse([](int, int, int, int) { return true; });
     EXPECT_THROW(ApplyGraphics(), ProgramExit) << "no window at all: the program says so and ends";
 }

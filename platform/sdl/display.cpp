@@ -106,9 +106,9 @@ static void UpdateScale() {
     if (Display.ky != oldKy) FreeTextTextures();
 }
 
-static std::function<bool(int, int, int, int)> Refusal;
+static DisplayRefusal* Refusal = nullptr;
 
-void SetDisplayRefusal(std::function<bool(int, int, int, int)> refuse) { Refusal = std::move(refuse); }
+void SetDisplayRefusal(DisplayRefusal* refusal) { Refusal = refusal; }
 
 PictureRect FitPicture(int areaW, int areaH, int virtW, int virtH) {
     if (areaW <= 0 || areaH <= 0 || virtW <= 0 || virtH <= 0)
@@ -215,7 +215,7 @@ int DesktopDepth() {
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
     (void)hz;  // full screen keeps the desktop's own mode and rate
     CloseDisplay();
-    if (Refusal && Refusal(width, height, depth, renderer)) return false;
+    if (Refusal && Refusal->Refuse(width, height, depth, renderer)) return false;
     Display.fullscreen = depth > 0;
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (Display.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
