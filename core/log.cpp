@@ -1,4 +1,4 @@
-// log.cpp — the debug log over a buffered platform file.
+// log.cpp — the debug log over a platform output file, flushed line by line.
 #include "core/log.h"
 
 #include "platform/platform.h"
@@ -7,12 +7,15 @@ LogState DebugFile;
 
 void OpenDebugLog() {
     CloseDebugLog();
-    DebugFile.DebugLog = plat::OpenWriteFile("Debug.txt");
+    DebugFile.DebugLog = plat::OpenWriteFile("Debug.txt", "Debug.prev.txt");
     DebugFile.DebugLogPath = DebugFile.DebugLog ? plat::WritePath(plat::CurrentDir() + "Debug.txt") : "";
+    plat::ReportCrashesTo(DebugFile.DebugLog);
 }
 
 void LogLine(const std::string& text) {
-    if (DebugFile.DebugLog) plat::WriteToFile(DebugFile.DebugLog, text + "\r\n");
+    if (!DebugFile.DebugLog) return;
+    plat::WriteToFile(DebugFile.DebugLog, text + "\r\n");
+    plat::FlushFile(DebugFile.DebugLog);
 }
 
 void CloseDebugLog() {
