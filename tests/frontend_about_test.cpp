@@ -154,7 +154,6 @@ TEST(AboutText, NoTextBesideThePanelOnScreen) {
         Config.Settings[Height] = mode.height;
         ApplyGraphics();
         Front = {};
-        Online.FieldFocus = 0;
         Front.CurrentTab = 2;
         Front.SlideStep = 31;  // the panel's last step in: then it rests
         FrontEndFrame();
