@@ -55,22 +55,21 @@ MRD_FIGURE(idle_cpu_pct, "%") {
     // Paused behind other windows: the focus goes, the pause menu opens and
     // runs inside one game frame until the focus is back and Escape continues.
     plat::ScriptedInput focus;
-    const int FocusBack = 9;  // the scripted event of the window getting the focus again
     uint32_t pausedAt = 0;
     bool escapeDown = false;
     focus.onPoll = [&](uint64_t frame, plat::InputState& in) {
-        if (InGame != 2) return;
+        if (Program.InGame != 2) return;
         if (pausedAt == 0) pausedAt = plat::Millis();
         if (escapeDown) {
             in.Release(KeyEscape);
         } else if (plat::Millis() - pausedAt >= 4000) {
-            focus.events.push_back({frame, FocusBack, 0});
+            focus.GainFocus(frame);
             in.Press(KeyEscape);
             escapeDown = true;
         }
     };
-    Difficulty = 0;
-    InGame = 1;
+    Program.Difficulty = 0;
+    Program.InGame = 1;
     BeginGame();
     focus.LoseFocus(plat::PresentCount());
     plat::SetInputSource(&focus);
@@ -82,7 +81,7 @@ MRD_FIGURE(idle_cpu_pct, "%") {
     const double paused = double(std::clock() - cpu0) / CLOCKS_PER_SEC / wall * 100.0;
     plat::SetInputSource(nullptr);
     plat::Input().Release(KeyEscape);
-    InGame = 0;
+    Program.InGame = 0;
 
     char line[200];
     std::snprintf(line, sizeof line, "title screen %.1f %% of a core on renderer %s; minimised (the figure) "

@@ -81,19 +81,19 @@ MRD_FIGURE(presented_fps, "fps") {
     SteadyClock::time_point pauseStart{};
     input.onPoll = [&](uint64_t frame, plat::InputState& in) {
         log.Poll();
-        if (InGame == 1 && frame != decided) player.Decide(in), decided = frame;
+        if (Program.InGame == 1 && frame != decided) player.Decide(in), decided = frame;
         if (!pausing) return;
-        if (InGame == 2 && pauseStart == SteadyClock::time_point{}) {
+        if (Program.InGame == 2 && pauseStart == SteadyClock::time_point{}) {
             pauseStart = SteadyClock::now();
             log.Clear();
         }
         if (escapeDown) {
             in.Release(KeyEscape);
             escapeDown = false;
-        } else if (InGame == 2 && Elapsed(pauseStart, ScreenSeconds)) {
+        } else if (Program.InGame == 2 && Elapsed(pauseStart, ScreenSeconds)) {
             in.Press(KeyEscape);
             escapeDown = true;
-        } else if (InGame == 2 && in.keyHeld[KeyEscape]) {
+        } else if (Program.InGame == 2 && in.keyHeld[KeyEscape]) {
             in.Release(KeyEscape);  // the Escape that opened the menu
         }
     };
@@ -118,12 +118,12 @@ MRD_FIGURE(presented_fps, "fps") {
             return Figures(log);
         };
 
-        ResetFrontEndState();
+        Front = {};
         plat::MovePointer(40, 900);
         screens.push_back({"title", timeFor([] { FrontEndFrame(); })});
 
-        Difficulty = 0;
-        InGame = 1;
+        Program.Difficulty = 0;
+        Program.InGame = 1;
         BeginGame();
         auto gameFrame = [] {
             if (GameFrame() != 0) BeginGame();
@@ -137,12 +137,12 @@ MRD_FIGURE(presented_fps, "fps") {
         screens.push_back({"pause menu", Figures(log)});
         pausing = false;
         plat::Input().Release(KeyEscape);
-        InGame = 0;
+        Program.InGame = 0;
 
-        ResetFrontEndState();
-        SettingsOpen = 1;
+        Front = {};
+        Frame.SettingsOpen = 1;
         screens.push_back({"settings panel", timeFor([] { FrontEndFrame(); })});
-        SettingsOpen = 0;
+        Frame.SettingsOpen = 0;
 
         for (const auto& [name, f] : screens) {
             char line[200];

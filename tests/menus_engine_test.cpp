@@ -67,7 +67,7 @@ struct SelfTestVerdict : ::testing::Test {
     void SetUp() override {
         plat::ChangeDir(dir.files);
         OpenDebugLog();
-        LastPresentTime = vm.clock.now;
+        Frame.LastPresentTime = vm.clock.now;
     }
 };
 
@@ -79,8 +79,8 @@ struct SelfTestVerdict : ::testing::Test {
 void SlowEveryFrame(VirtualMachine& vm, int ms) {
     auto parity = std::make_shared<int>(-1);
     vm.input.onPoll = [&vm, ms, parity](uint64_t, plat::InputState&) {
-        if (*parity == FrameParity) return;
-        *parity = FrameParity;
+        if (*parity == Drawing.FrameParity) return;
+        *parity = Drawing.FrameParity;
         vm.clock.now += uint32_t(ms);
     };
 }
@@ -104,19 +104,19 @@ TEST_F(SelfTestVerdict, BudgetsAndSlowModeFollowWhatTheMachineHolds) {
         {"slow mode, holds 60 everywhere again", 1, {all, 15, all, 15}, 8000, 8000, 4000, 0, 20000},
     };
     for (const Case& c : cases) {
-        Settings[ESS] = c.essBefore;
+        Config.Settings[ESS] = c.essBefore;
         std::vector<int> counts;
         Install(vm.clock, c.machine, &counts);
         EngineTest(60, 2);
-        EXPECT_EQ(DrawLimit[1], c.main) << c.what;
-        EXPECT_EQ(DrawLimit[2], c.glow) << c.what;
-        EXPECT_EQ(DrawLimit[3], c.particles) << c.what;
-        EXPECT_EQ(Settings[ESS], c.essAfter) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[1], c.main) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[2], c.glow) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[3], c.particles) << c.what;
+        EXPECT_EQ(Config.Settings[ESS], c.essAfter) << c.what;
         ASSERT_FALSE(counts.empty()) << c.what;
         EXPECT_EQ(counts.front(), 500) << c.what;
         EXPECT_EQ(counts.back(), c.lastCount) << c.what << ": the last count measured";
         EXPECT_EQ(int(counts.size()), c.lastCount / 500) << c.what << ": every count in steps of 500";
-        EXPECT_EQ(HotKeysQuiet, 0) << c.what;
+        EXPECT_EQ(Frame.HotKeysQuiet, 0) << c.what;
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(SelfTestVerdict, LogBlockLineForLine) {
     };
     for (const Case& c : cases) {
         OpenDebugLog();
-        Settings[ESS] = c.essBefore;
+        Config.Settings[ESS] = c.essBefore;
         Install(vm.clock, c.machine);
         EngineTest(60, 2);
         EXPECT_EQ(EngineTestBlock(dir), c.block) << c.what;
@@ -168,15 +168,15 @@ TEST_F(SelfTestVerdict, LogBlockLineForLine) {
 // Skipping frames does not bring such a machine back to 60 either, so it
 // leaves the mode: it would only show half the pictures at the same speed.
 TEST_F(SelfTestVerdict, AlternatingFramesAreRatedByTheirRealRate) {
-    Settings[ESS] = 1;
+    Config.Settings[ESS] = 1;
     SelfTestHooks.skip = false;
     SelfTestHooks.drawSprites = [this](int count) {
         if (count > 501 && ShownFrame()) vm.clock.now += 99;
     };
     EngineTest(60, 2);
-    EXPECT_EQ(EngineTestBest, 0);
-    EXPECT_EQ(DrawLimit[1], 1000);
-    EXPECT_EQ(Settings[ESS], 0);
+    EXPECT_EQ(SelfTest.EngineTestBest, 0);
+    EXPECT_EQ(Drawing.DrawLimit[1], 1000);
+    EXPECT_EQ(Config.Settings[ESS], 0);
 }
 
 // Where skipping frames helps (the sprites are what is slow) the machine is
@@ -199,15 +199,15 @@ TEST_F(SelfTestVerdict, SlowModeOnlyWhereSkippingFramesBringsTheRateBack) {
     };
     for (const Case& c : cases) {
         OpenDebugLog();
-        Settings[ESS] = c.essBefore;
+        Config.Settings[ESS] = c.essBefore;
         Install(vm.clock, c.machine);
         if (c.everyFrameMs > 0) SlowEveryFrame(vm, c.everyFrameMs);
         EngineTest(60, 2);
         vm.input.onPoll = nullptr;
-        EXPECT_EQ(Settings[ESS], c.essAfter) << c.what;
-        EXPECT_EQ(DrawLimit[1], 1000) << c.what;
-        EXPECT_EQ(DrawLimit[2], 500) << c.what;
-        EXPECT_EQ(DrawLimit[3], 250) << c.what;
+        EXPECT_EQ(Config.Settings[ESS], c.essAfter) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[1], 1000) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[2], 500) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[3], 250) << c.what;
         const std::vector<std::string> block = EngineTestBlock(dir);
         ASSERT_GE(block.size(), 2u) << c.what;
         EXPECT_EQ(block[block.size() - 2], c.lastLine) << c.what;
@@ -217,29 +217,29 @@ TEST_F(SelfTestVerdict, SlowModeOnlyWhereSkippingFramesBringsTheRateBack) {
 TEST_F(SelfTestVerdict, ThirtyIntroFramesThenEightPerCountAndTheOverlayOff) {
     Install(vm.clock, {3000, 20, 20000, 20});
     SelfTestHooks.ceiling = 20000;
-    ShowOverlay = 1;
+    Frame.ShowOverlay = 1;
     const uint64_t before = plat::PresentCount();
     EngineTest(60, 2);
     EXPECT_EQ(plat::PresentCount() - before, 30u + 7u * 8u) << "counts 500 to 3500";
-    EXPECT_EQ(ShowOverlay, 0);
-    EXPECT_EQ(EngineTestBest, 3000);
+    EXPECT_EQ(Frame.ShowOverlay, 0);
+    EXPECT_EQ(SelfTest.EngineTestBest, 3000);
 }
 
 TEST_F(SelfTestVerdict, TheCeilingBoundsTheLoopAndSkipChangesNothing) {
     Install(vm.clock, {20000, 15, 20000, 15});
     SelfTestHooks.ceiling = 3000;
     EngineTest(60, 2);
-    EXPECT_EQ(EngineTestBest, 3000);
-    EXPECT_EQ(DrawLimit[1], 1200);
+    EXPECT_EQ(SelfTest.EngineTestBest, 3000);
+    EXPECT_EQ(Drawing.DrawLimit[1], 1200);
 
     SelfTestHooks.skip = true;
-    DrawLimit[1] = 77;
-    Settings[ESS] = 1;
+    Drawing.DrawLimit[1] = 77;
+    Config.Settings[ESS] = 1;
     const uint64_t before = plat::PresentCount();
     EngineTest(60, 2);
     EXPECT_EQ(plat::PresentCount(), before);
-    EXPECT_EQ(DrawLimit[1], 77);
-    EXPECT_EQ(Settings[ESS], 1);
+    EXPECT_EQ(Drawing.DrawLimit[1], 77);
+    EXPECT_EQ(Config.Settings[ESS], 1);
 }
 
 // A real start-up draws the sprites for real: each count's frames draw
@@ -255,7 +255,7 @@ TEST(SelfTest, RealSpritesDuringStartUpInsideTheMarkerWindow) {
     bool markerWhileQuiet = true;
     int quietFrames = 0;
     vm.input.onPoll = [&](uint64_t, plat::InputState&) {
-        if (HotKeysQuiet == 1) {
+        if (Frame.HotKeysQuiet == 1) {
             ++quietFrames;
             markerWhileQuiet = markerWhileQuiet && dir.Exists("275/crash.dat");
         }
@@ -267,7 +267,7 @@ TEST(SelfTest, RealSpritesDuringStartUpInsideTheMarkerWindow) {
     EXPECT_GT(quietFrames, 0);
     EXPECT_TRUE(markerWhileQuiet) << "the test runs while crash.dat exists";
     EXPECT_FALSE(dir.Exists("275/crash.dat"));
-    EXPECT_EQ(EngineTestBest, 2500) << "on the virtual clock every count holds";
+    EXPECT_EQ(SelfTest.EngineTestBest, 2500) << "on the virtual clock every count holds";
 
     // Polls happen once per Present (and per pacing sleep, which draws
     // nothing): keep the frames that drew anything.
@@ -313,21 +313,21 @@ struct SelfTestStart : ::testing::Test {
 TEST_F(SelfTestStart, HotKeysStayQuietDuringTheTest) {
     ASSERT_TRUE(StartUp());
     plat::FlushInput();
-    InGame = 1;
+    Program.InGame = 1;
     int quietFrames = 0;
     bool sawPause = false, sawPanel = false, sawOverlay = false;
     struct PauseMenuOpened {};  // it would wait for the player: leave at once
     vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
-        if (InGame == 2) throw PauseMenuOpened{};
-        if (HotKeysQuiet != 1) return;
+        if (Program.InGame == 2) throw PauseMenuOpened{};
+        if (Frame.HotKeysQuiet != 1) return;
         ++quietFrames;
         if (quietFrames == 5) st.Press(KeyEscape);
         for (int key : {KeyTab, KeyF11, KeyF12}) {
             if (quietFrames % 6 == 1) st.Press(key);
             if (quietFrames % 6 == 3) st.Release(key);
         }
-        sawPanel = sawPanel || SettingsOpen != 0;
-        sawOverlay = sawOverlay || ShowOverlay != 0;
+        sawPanel = sawPanel || Frame.SettingsOpen != 0;
+        sawOverlay = sawOverlay || Frame.ShowOverlay != 0;
     };
     try {
         ApplyGraphics();
@@ -340,10 +340,10 @@ TEST_F(SelfTestStart, HotKeysStayQuietDuringTheTest) {
     EXPECT_FALSE(sawPanel);
     EXPECT_FALSE(sawOverlay);
     for (int key : {KeyEscape, KeyTab, KeyF11, KeyF12}) plat::Input().Release(key);
-    InGame = 0;
+    Program.InGame = 0;
     for (int i = 0; i < 3; ++i) PresentFrame();
-    EXPECT_EQ(SettingsOpen, 0) << "no Tab press is kept for after the test";
-    EXPECT_EQ(ShowOverlay, 0);
+    EXPECT_EQ(Frame.SettingsOpen, 0) << "no Tab press is kept for after the test";
+    EXPECT_EQ(Frame.ShowOverlay, 0);
     EXPECT_FALSE(dir.Exists("Setup.ini")) << "Tab would have saved the settings";
     bool picture = false;
     for (const auto& e : std::filesystem::directory_iterator(dir.files))
@@ -352,7 +352,7 @@ TEST_F(SelfTestStart, HotKeysStayQuietDuringTheTest) {
 
     plat::Input().Press(KeyTab);
     PresentFrame();
-    EXPECT_EQ(SettingsOpen, 1) << "after the test Tab opens the panel";
+    EXPECT_EQ(Frame.SettingsOpen, 1) << "after the test Tab opens the panel";
 }
 
 // The settings panel sits out the frames of a display rebuild: with the
@@ -361,27 +361,27 @@ TEST_F(SelfTestStart, HotKeysStayQuietDuringTheTest) {
 // otherwise take the held key as its binding).
 TEST_F(SelfTestStart, ThePanelSitsOutTheSelfTestsFrames) {
     ASSERT_TRUE(StartUp());
-    SettingsOpen = 1;
-    for (int i = 0; i < 60 && SettingsSlide < 20; ++i) PresentFrame();
-    ASSERT_EQ(SettingsSlide, 20);
+    Frame.SettingsOpen = 1;
+    for (int i = 0; i < 60 && Panel.SettingsSlide < 20; ++i) PresentFrame();
+    ASSERT_EQ(Panel.SettingsSlide, 20);
     plat::Input().pointerX = 320;  // player 1's "up" button: (300, 30) to (348, 78) on the open panel
     plat::Input().pointerY = 50;
     PresentFrame();
-    ASSERT_EQ(PointerX, 320);
-    const std::vector<int> bindings(std::begin(Bindings), std::end(Bindings));
-    const std::vector<int> settings(std::begin(Settings), std::end(Settings));
+    ASSERT_EQ(Drawing.PointerX, 320);
+    const std::vector<int> bindings(std::begin(Config.Bindings), std::end(Config.Bindings));
+    const std::vector<int> settings(std::begin(Config.Settings), std::end(Config.Settings));
     int quietFrames = 0;
     vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
-        if (HotKeysQuiet != 1) return;
+        if (Frame.HotKeysQuiet != 1) return;
         if (++quietFrames == 3) st.Press(KeyC);
     };
     ApplyGraphics();
     vm.input.onPoll = nullptr;
     ASSERT_GT(quietFrames, 40);
-    EXPECT_EQ(std::vector<int>(std::begin(Bindings), std::end(Bindings)), bindings);
-    EXPECT_EQ(std::vector<int>(std::begin(Settings), std::end(Settings)), settings);
-    EXPECT_EQ(SettingsSlide, 20);
-    EXPECT_EQ(SettingsOpen, 1);
+    EXPECT_EQ(std::vector<int>(std::begin(Config.Bindings), std::end(Config.Bindings)), bindings);
+    EXPECT_EQ(std::vector<int>(std::begin(Config.Settings), std::end(Config.Settings)), settings);
+    EXPECT_EQ(Panel.SettingsSlide, 20);
+    EXPECT_EQ(Frame.SettingsOpen, 1);
     plat::Input().Release(KeyC);
 }
 
@@ -395,7 +395,7 @@ TEST_F(SelfTestStart, QuittingDuringTheTestLeavesNoMarker) {
         bool markerBeforeQuit = false;
         int quietFrames = 0;
         vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
-            if (HotKeysQuiet == 1 && ++quietFrames == 50 && !quitAt) {
+            if (Frame.HotKeysQuiet == 1 && ++quietFrames == 50 && !quitAt) {
                 markerBeforeQuit = dir.Exists("275/crash.dat");
                 if (closeBox) st.closeRequested = true;
                 else st.Press(KeyLeftAlt), st.Press(KeyF4);
@@ -426,8 +426,8 @@ TEST_F(SelfTestStart, QuittingDuringTheTestLeavesNoMarker) {
 TEST_F(SelfTestStart, AStoredSlowVerdictDoesNotOutliveAFastMeasurement) {
     dir.Write("Setup.ini", "ESS=1 ; This is a slow system, and things must run a wee bit slower for it.  Awww..\r\n");
     ASSERT_TRUE(StartUp());
-    EXPECT_EQ(Settings[ESS], 0);
-    EXPECT_EQ(DrawLimit[1], 1200);
+    EXPECT_EQ(Config.Settings[ESS], 0);
+    EXPECT_EQ(Drawing.DrawLimit[1], 1200);
     ASSERT_TRUE(WriteSetup());
     EXPECT_EQ(dir.Read("Setup.ini").find("ESS=1"), std::string::npos);
 }
