@@ -19,12 +19,14 @@
 
 #include "scores/scramble.h"
 #include "server/service.h"
+#include "server/web.h"
 
 namespace {
 
 struct Server {
     ScoreStore store;
     ServiceConfig config;
+    WebPages web;
 };
 
 MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
@@ -36,12 +38,15 @@ MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const 
     const ArgumentLookup arg = [connection](const char* name) {
         return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
     };
-    const Answer a = Serve(method ? method : "", url ? url : "", arg, server->store, server->config);
+    const ArgumentLookup header = [connection](const char* name) {
+        return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    };
+    const Answer a = Serve(method ? method : "", url ? url : "", arg, server->store, server->config, header);
     MHD_Response* response =
         MHD_create_response_from_buffer(a.body.size(), const_cast<char*>(a.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
-    MHD_add_response_header(response, "Content-Type", "text/plain; charset=ISO-8859-1");
-    MHD_add_response_header(response, "Cache-Control", "no-store");
+    MHD_add_response_header(response, "Content-Type", a.type.c_str());
+    for (const auto& h : a.headers) MHD_add_response_header(response, h.first.c_str(), h.second.c_str());
     const MHD_Result r = MHD_queue_response(connection, unsigned(a.status), response);
     MHD_destroy_response(response);
     return r;
@@ -100,6 +105,7 @@ int main(int argc, char** argv) {
     BuildDefaultKey();
     Server server;
     server.config.motdPath = motd;
+    server.config.web = &server.web;
     std::string error;
     if (!server.store.Open(db, error)) {
         std::fprintf(stderr, "mrdangleton-scores: cannot open %s: %s\n", db.c_str(), error.c_str());

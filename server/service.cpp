@@ -10,6 +10,7 @@
 #include "core/fields.h"
 #include "core/identity.h"
 #include "scores/scramble.h"
+#include "server/web.h"
 
 namespace {
 
@@ -93,7 +94,9 @@ bool Account(const std::string& plain, std::string& user, std::string& password,
     return GoodAccountText(user) && GoodAccountText(password);
 }
 
-std::string Motd(const ServiceConfig& config) {
+}  // namespace
+
+std::string MessageOfTheDay(const ServiceConfig& config) {
     std::ifstream in(config.motdPath, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.size() > MaxMotd) text.resize(MaxMotd);
@@ -104,6 +107,8 @@ std::string Motd(const ServiceConfig& config) {
     }
     return out;
 }
+
+namespace {
 
 bool WeekIs(const char* week) {
     int64_t w = 0;
@@ -118,8 +123,8 @@ Answer LogIn(const ArgumentLookup& arg, ScoreStore& store, const ServiceConfig& 
     std::string user, password, rest;
     if (plain == "XXX" || !Account(plain, user, password, rest) || !rest.empty()) return Bad("account");
     switch (store.LogIn(user, password)) {
-        case ScoreStore::Login::Registered: return {200, "Welcome!|" + Motd(config)};
-        case ScoreStore::Login::Correct: return {200, "Password Correct|" + Motd(config)};
+        case ScoreStore::Login::Registered: return {200, "Welcome!|" + MessageOfTheDay(config)};
+        case ScoreStore::Login::Correct: return {200, "Password Correct|" + MessageOfTheDay(config)};
         case ScoreStore::Login::Wrong: return {200, "Wrong Password"};
         case ScoreStore::Login::Failed: break;
     }
@@ -197,12 +202,14 @@ Answer TableFile(const std::string& name, ScoreStore& store) {
 }  // namespace
 
 Answer Serve(const std::string& method, const std::string& rawUrl, const ArgumentLookup& arg, ScoreStore& store,
-             const ServiceConfig& config) {
-    if (method != "GET") return {405, "Method Not Allowed\n"};
+             const ServiceConfig& config, const ArgumentLookup& header) {
     // The game's client puts one more "/" in front of every path.
     size_t lead = 0;
     while (lead < rawUrl.size() && rawUrl[lead] == '/') ++lead;
     const std::string url = "/" + rawUrl.substr(lead);
+    Answer page;
+    if (config.web && config.web->Serve(method, url, header, store, config, page)) return page;
+    if (method != "GET") return {405, "Method Not Allowed\n"};
     if (url == "/enscore/login.php") return LogIn(arg, store, config);
     if (url == "/enscore/scores.php") return Submit(arg, store);
     const std::string tables = "/enscore/tables/";

@@ -122,13 +122,15 @@ ScoreStore::Stored ScoreStore::Add(const std::string& user, const StoredRecord& 
     st.Text(11, r.bests);
     st.Int(12, int64_t(std::time(nullptr)));
     if (sqlite3_step(st.s) != SQLITE_DONE) return Stored::Failed;
-    return sqlite3_changes(db_) == 1 ? Stored::Added : Stored::AlreadyThere;
+    if (sqlite3_changes(db_) != 1) return Stored::AlreadyThere;
+    ++changes_;
+    return Stored::Added;
 }
 
 std::vector<StoredRecord> ScoreStore::Table(int64_t table, int limit) {
     std::lock_guard<std::mutex> g(lock_);
     Statement st(db_,
-                 "SELECT score, name, badges, stamp, level, mode, flags, quit, bests FROM records "
+                 "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received FROM records "
                  "WHERE tableno = ?1 ORDER BY score DESC, stamp DESC LIMIT ?2");
     st.Int(1, table);
     st.Int(2, limit);
@@ -144,6 +146,7 @@ std::vector<StoredRecord> ScoreStore::Table(int64_t table, int limit) {
         r.flags = sqlite3_column_int64(st.s, 6);
         r.quit = sqlite3_column_int64(st.s, 7);
         r.bests = st.ColumnText(8);
+        r.received = sqlite3_column_int64(st.s, 9);
         out.push_back(r);
     }
     return out;
