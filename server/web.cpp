@@ -356,19 +356,18 @@ std::string HtmlText(const std::string& latin1) {
             case '\'': out += "&#39;"; continue;
             default: break;
         }
-        unsigned code = c;
-        if (c < 0x20) code = 0x2400 + c;  // the control pictures
-        else if (c == 0x7F) code = 0x2421;
-        else if (c >= 0x80 && c < 0xA0) code = 0xFFFD;  // control codes of the upper half
-        if (code < 0x80) {
-            out += char(code);
-        } else if (code < 0x800) {
-            out += char(0xC0 | (code >> 6));
-            out += char(0x80 | (code & 0x3F));
+        if (c < 0x20 || (c >= 0x7F && c < 0xA0)) {
+            // A control character: its code in a small box, readable in any font.
+            static const char digits[] = "0123456789ABCDEF";
+            out += "<span class=\"ctl\">";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+            out += "</span>";
+        } else if (c < 0x80) {
+            out += char(c);
         } else {
-            out += char(0xE0 | (code >> 12));
-            out += char(0x80 | ((code >> 6) & 0x3F));
-            out += char(0x80 | (code & 0x3F));
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
         }
     }
     return out;

@@ -39,6 +39,7 @@ private:
 };
 
 // Text of 8-bit characters (the game's names and messages) as HTML text in
-// UTF-8: markup characters and quotes escaped, control characters shown as
-// their visible pictures, so any name reads as what it is.
+// UTF-8: markup characters and quotes escaped, each control character shown
+// as its two-digit hexadecimal code in a span of class "ctl" (drawn as a
+// small box), so any name reads as what it is.
 std::string HtmlText(const std::string& latin1);

@@ -179,7 +179,7 @@ TEST_F(WebPagesTest, HostileNamesAndMessageShowAsTextInValidHtml) {
         {"Zo\xEB \xFF \xA3 caf\xE9", "Zo\xC3\xAB \xC3\xBF \xC2\xA3 caf\xC3\xA9"},
         {"</td></tr></table><b>", "</td></tr></table><b>"},
         {"&amp; &#60; <!-- x", "&amp; &#60; <!-- x"},
-        {"\x85next line", "\xEF\xBF\xBDnext line"},
+        {"\x85next line", "85next line"},
     };
     int64_t score = 900;
     for (const auto& n : names) {
@@ -207,8 +207,12 @@ TEST_F(WebPagesTest, HostileNamesAndMessageShowAsTextInValidHtml) {
     for (size_t i = 0; i < 6; ++i)
         EXPECT_EQ(rows[i], std::to_string(i + 1) + "\t" + names[i].shown + "\t000000000" + std::to_string(890 - 10 * i) +
                                "\t01-03-2026\t0");
-    EXPECT_EQ(rows[6], "7\ta\xE2\x90\x81" "b\xE2\x90\x9B[31mc\xE2\x90\xA1\t000000000500\t02-03-2026\t0");
-    EXPECT_EQ(rows[7], "8\tnul\xE2\x90\x80" "byte\t000000000400\t02-03-2026\t0");
+    EXPECT_EQ(rows[6], "7\ta01b1B[31mc7F\t000000000500\t02-03-2026\t0");
+    EXPECT_EQ(rows[7], "8\tnul00byte\t000000000400\t02-03-2026\t0");
+    // Each control character is one box of its own.
+    EXPECT_NE(page.body.find("a<span class=\"ctl\">01</span>b<span class=\"ctl\">1B</span>[31mc<span "
+                             "class=\"ctl\">7F</span>"),
+              std::string::npos);
 
     const std::vector<std::string> front = PageText(server.folder, Request(server.port, "/").body);
     ASSERT_TRUE(Items(front, "error").empty()) << front[0];
