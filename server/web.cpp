@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "scores/dates.h"
+#include "scores/scores.h"
 
 // The stylesheet, the game's logo and icon and two of its fonts, built into
 // the program so the pages need nothing beside it.
@@ -223,7 +224,7 @@ std::string TableHtml(const std::vector<StoredRecord>& rows) {
         // A row's own cells; marks that belong to a record (a verified game
         // and its replay) go at the end of the row, after the level.
         out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td><td class=\"name\">" +
-               HtmlText(r.name.substr(0, 24)) + "</td><td class=\"score\">" + ScoreCell(r.score) +
+               HtmlText(r.name.substr(0, NameMaxLength)) + "</td><td class=\"score\">" + ScoreCell(r.score) +
                "</td><td class=\"date\">" + FormatDate(r.timestamp) + "</td><td class=\"level\">" +
                std::to_string(r.level) + "</td></tr>\n";
     }
@@ -289,7 +290,7 @@ WebPages::Page FrontPage(ScoreStore& store, const ServiceConfig& config, int64_t
         if (rows.empty()) {
             cards += "<p class=\"empty\">No records yet.</p>\n";
         } else {
-            cards += "<p class=\"leader\"><span class=\"name\">" + HtmlText(rows[0].name.substr(0, 24)) +
+            cards += "<p class=\"leader\"><span class=\"name\">" + HtmlText(rows[0].name.substr(0, NameMaxLength)) +
                      "</span> <span class=\"score\">" + ScoreCell(rows[0].score) + "</span></p>\n" +
                      ChangedLine(changed);
         }
