@@ -161,7 +161,7 @@ bool ParseRecord(const std::string& text, StoredRecord& r) {
     return true;
 }
 
-Answer Submit(const ArgumentLookup& arg, ScoreStore& store) {
+Answer Submit(const ArgumentLookup& arg, ScoreStore& store, const ServiceConfig& config) {
     if (!WeekIs(arg("Week"))) return Bad("unknown week");
     const char* input = arg("Input");
     if (!input || std::string(input).size() > MaxSubmissionInput || !UpperHex(input)) return Bad("input");
@@ -172,7 +172,9 @@ Answer Submit(const ArgumentLookup& arg, ScoreStore& store) {
     if (!ParseRecord(rest, r)) return Bad("record");
     if (!store.Verify(user, password)) return {403, "Forbidden\n"};
     switch (store.Add(user, r)) {
-        case ScoreStore::Stored::Added: return {200, "Score Stored"};
+        case ScoreStore::Stored::Added:
+            if (config.web) config.web->RecordStored();
+            return {200, "Score Stored"};
         case ScoreStore::Stored::AlreadyThere: return {200, "Score Already Stored"};
         case ScoreStore::Stored::Failed: break;
     }
@@ -211,7 +213,7 @@ Answer Serve(const std::string& method, const std::string& rawUrl, const Argumen
     if (config.web && config.web->Serve(method, url, header, store, config, page)) return page;
     if (method != "GET") return {405, "Method Not Allowed\n"};
     if (url == "/enscore/login.php") return LogIn(arg, store, config);
-    if (url == "/enscore/scores.php") return Submit(arg, store);
+    if (url == "/enscore/scores.php") return Submit(arg, store, config);
     const std::string tables = "/enscore/tables/";
     if (url.compare(0, tables.size(), tables) == 0) return TableFile(url.substr(tables.size()), store);
     return {404, "Not Found\n"};

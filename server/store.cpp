@@ -122,9 +122,7 @@ ScoreStore::Stored ScoreStore::Add(const std::string& user, const StoredRecord& 
     st.Text(11, r.bests);
     st.Int(12, int64_t(std::time(nullptr)));
     if (sqlite3_step(st.s) != SQLITE_DONE) return Stored::Failed;
-    if (sqlite3_changes(db_) != 1) return Stored::AlreadyThere;
-    ++changes_;
-    return Stored::Added;
+    return sqlite3_changes(db_) == 1 ? Stored::Added : Stored::AlreadyThere;
 }
 
 std::vector<StoredRecord> ScoreStore::Table(int64_t table, int limit) {

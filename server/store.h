@@ -6,7 +6,6 @@
 // outside it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -39,13 +38,9 @@ public:
     Stored Add(const std::string& user, const StoredRecord& r);
     // The best records of a table (mode + 100 x level + 1000 x flags), best first.
     std::vector<StoredRecord> Table(int64_t table, int limit);
-    // Grows by one with every record added: what was read from the tables
-    // before is still current while it has not moved.
-    uint64_t Changes() const { return changes_.load(); }
 
 private:
     bool HashOf(const std::string& user, std::string& hash);
     sqlite3* db_ = nullptr;
     std::mutex lock_;
-    std::atomic<uint64_t> changes_{0};
 };

@@ -425,7 +425,7 @@ bool WebPages::Serve(const std::string& method, const std::string& url, const Ar
     }
     // Read the count first: a record stored while the page is built makes
     // the next request build it again.
-    key = std::to_string(store.Changes()) + "|" + key;
+    key = std::to_string(stored_.load()) + "|" + key;
     std::shared_ptr<const Page> p = Cached(which, key);
     if (!p) {
         Page built = which == 3 ? FrontPage(store, config, messageTime) : TablePage(which, store);

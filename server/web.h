@@ -9,6 +9,7 @@
 // conditional requests with 304.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,6 +23,8 @@ public:
     // not one of them, and answer is left alone.
     bool Serve(const std::string& method, const std::string& url, const ArgumentLookup& header, ScoreStore& store,
                const ServiceConfig& config, Answer& answer);
+    // Called after every record stored: the pages built before are out of date.
+    void RecordStored() { ++stored_; }
 
     // A built page, kept until what it was built from changes.
     struct Page {
@@ -36,6 +39,7 @@ private:
     void Keep(int which, const std::shared_ptr<const Page>& page);
     std::mutex lock_;
     std::shared_ptr<const Page> pages_[4];  // the three tables, then the front page
+    std::atomic<uint64_t> stored_{0};       // records stored since the start
 };
 
 // Text of 8-bit characters (the game's names and messages) as HTML text in
