@@ -243,9 +243,10 @@ std::string ChangedLine(int64_t t) {
     return t > 0 ? "<p class=\"changed\">Last changed " + ShownTime(t) + "</p>\n" : std::string();
 }
 
-WebPages::Page TablePage(int d, ScoreStore& store) {
-    const std::vector<StoredRecord> rows = store.Table(d, QueriedRows);
-    WebPages::Page p;
+// False with the store's reason when the table cannot be read.
+bool TablePage(int d, ScoreStore& store, WebPages::Page& p, std::string& error) {
+    std::vector<StoredRecord> rows;
+    if (!store.Table(d, QueriedRows, rows, error)) return false;
     p.modified = LastChange(rows);
     const std::string name = DifficultyNames[d];
     p.body = Head(name + " table &#183; Mr Dangleton online") + Top(d) + "<main class=\"panel\">\n<h1>" + name +
@@ -256,7 +257,7 @@ WebPages::Page TablePage(int d, ScoreStore& store) {
     else
         p.body += TableHtml(rows);
     p.body += "</main>\n" + std::string(Foot);
-    return p;
+    return true;
 }
 
 // The message of the day as the game shows it: its lines up to the first
@@ -276,12 +277,13 @@ std::string MessageHtml(const std::string& message) {
     return out.empty() ? out : "<section class=\"motd\" aria-label=\"Message of the day\">\n" + out + "</section>\n";
 }
 
-WebPages::Page FrontPage(ScoreStore& store, const ServiceConfig& config, int64_t messageTime) {
-    WebPages::Page p;
+bool FrontPage(ScoreStore& store, const ServiceConfig& config, int64_t messageTime, WebPages::Page& p,
+               std::string& error) {
     p.modified = messageTime;
     std::string cards;
     for (int d = 0; d < 3; ++d) {
-        const std::vector<StoredRecord> rows = store.Table(d, QueriedRows);
+        std::vector<StoredRecord> rows;
+        if (!store.Table(d, QueriedRows, rows, error)) return false;
         const int64_t changed = LastChange(rows);
         if (changed > p.modified) p.modified = changed;
         const std::string slug = DifficultySlugs[d];
@@ -298,7 +300,7 @@ WebPages::Page FrontPage(ScoreStore& store, const ServiceConfig& config, int64_t
     }
     p.body = Head("Mr Dangleton online tables") + Top(-1) + "<main class=\"panel\">\n<h1>Online tables</h1>\n" +
              MessageHtml(MessageOfTheDay(config)) + "<div class=\"cards\">\n" + cards + "</div>\n</main>\n" + Foot;
-    return p;
+    return true;
 }
 
 void NotFound(Answer& a) {
@@ -428,7 +430,15 @@ bool WebPages::Serve(const std::string& method, const std::string& url, const Ar
     key = std::to_string(stored_.load()) + "|" + key;
     std::shared_ptr<const Page> p = Cached(which, key);
     if (!p) {
-        Page built = which == 3 ? FrontPage(store, config, messageTime) : TablePage(which, store);
+        Page built;
+        std::string error;
+        if (!(which == 3 ? FrontPage(store, config, messageTime, built, error)
+                         : TablePage(which, store, built, error))) {
+            Fill(answer, 500, "text/plain; charset=utf-8", "no-store");
+            answer.body = "Internal Server Error\n";
+            answer.cause = error;
+            return true;
+        }
         built.key = key;
         built.etag = EtagOf(built.body);
         p = std::make_shared<const Page>(std::move(built));
