@@ -14,6 +14,7 @@
 #include "bench/bench.h"
 #include "online/online.h"
 #include "online/thttp.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "tests/net_fixtures.h"
 
@@ -30,8 +31,8 @@ static bool StartFilled(ScoreServerProcess& server) {
     // players: the limit of connections per address is lifted.
     if (!server.Start({"--per-address", "1000"})) return false;
     const std::string at = server.Address();
-    OnlineUser = "bench";
-    OnlinePassword = "benchpass";
+    ScoreBook.OnlineUser = "bench";
+    ScoreBook.OnlinePassword = "benchpass";
     Answered(at, "/enscore/login.php?week=275&input=" + LoginInput());
     for (int i = 0; i < 30; ++i) {
         Scores s;
