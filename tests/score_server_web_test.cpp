@@ -154,14 +154,14 @@ protected:
         BuildDefaultKey();
         ASSERT_TRUE(server.Start());
         at = server.Address();
-        OnlineUser = "webtester";
-        OnlinePassword = "s3cret";
-        LogIn(at, OnlineUser, OnlinePassword);
+        ScoreBook.OnlineUser = "webtester";
+        ScoreBook.OnlinePassword = "s3cret";
+        LogIn(at, ScoreBook.OnlineUser, ScoreBook.OnlinePassword);
     }
     void TearDown() override {
         EXPECT_EQ(server.Stop(), 0);
-        OnlineUser.clear();
-        OnlinePassword.clear();
+        ScoreBook.OnlineUser.clear();
+        ScoreBook.OnlinePassword.clear();
     }
 };
 
