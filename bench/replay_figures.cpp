@@ -28,9 +28,9 @@ static const uint32_t ThreeMinutes = 3 * 60 * 60;
 
 // Recorded games, `frames` frames of play in all.
 static std::vector<Replay> RecordGames(uint32_t frames) {
-    VirtualWidth = 1280;
-    VirtualHeight = 960;
-    Difficulty = 0;
+    Screen.VirtualWidth = 1280;
+    Screen.VirtualHeight = 960;
+    Program.Difficulty = 0;
     DefaultBindings();
     DefaultSettings();
     std::vector<Replay> out;
@@ -39,13 +39,13 @@ static std::vector<Replay> RecordGames(uint32_t frames) {
         plat::FlushInput();
         SwingingPlayer player;
         BeginGame();
-        while (GameEnd == 0 && GameReplay.frames < ThreeMinutes) {
+        while (Game.GameEnd == 0 && Game.GameReplay.frames < ThreeMinutes) {
             player.Decide(plat::Input());
             GameTick(false);
         }
-        GameReplay.quit = GameEnd == 1 ? 0 : 1;
-        total += GameReplay.frames;
-        out.push_back(GameReplay);
+        Game.GameReplay.quit = Game.GameEnd == 1 ? 0 : 1;
+        total += Game.GameReplay.frames;
+        out.push_back(Game.GameReplay);
     }
     plat::FlushInput();
     return out;

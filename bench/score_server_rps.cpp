@@ -1,14 +1,20 @@
 // score_server_rps — table downloads per second that mrdangleton-scores
 // answers to 8 loopback clients, each making one request per connection
-// as the game does (a full table of 30 rows).
+// as the game does (a full table of 30 rows). Beside it, in the same run
+// and taking turns with it, the rate of the same table's web page.
+// score_server_rps_during_login_flood — the same while 8 more clients log
+// in without a pause (each log-in a password hash), with the quiet figure
+// of the same run beside it: the goal is at least half of it.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "bench/bench.h"
 #include "online/online.h"
 #include "online/thttp.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "tests/net_fixtures.h"
 
@@ -18,13 +24,15 @@ static bool Answered(const std::string& address, const std::string& path) {
     return ReplyStatus(http.Get(path)) == 200;
 }
 
-MRD_FIGURE(score_server_rps, "requests/s") {
+// A server with one account and a full table; false when it did not start.
+static bool StartFilled(ScoreServerProcess& server) {
     BuildDefaultKey();
-    ScoreServerProcess server;
-    if (!server.Start()) return 0;
+    // Every client of a benchmark comes from 127.0.0.1, standing for many
+    // players: the limit of connections per address is lifted.
+    if (!server.Start({"--per-address", "1000"})) return false;
     const std::string at = server.Address();
-    OnlineUser = "bench";
-    OnlinePassword = "benchpass";
+    ScoreBook.OnlineUser = "bench";
+    ScoreBook.OnlinePassword = "benchpass";
     Answered(at, "/enscore/login.php?week=275&input=" + LoginInput());
     for (int i = 0; i < 30; ++i) {
         Scores s;
@@ -33,22 +41,85 @@ MRD_FIGURE(score_server_rps, "requests/s") {
         s.Timestamp = 60000000000LL + i;
         Answered(at, "/enscore/scores.php?Week=275&Input=" + SubmissionInput(s));
     }
+    return true;
+}
+
+// Answers per second to 8 clients asking for path over the given time.
+static double Rate(const std::string& at, const std::string& path, std::chrono::milliseconds time, long& failed) {
     const int Clients = 8;
     std::atomic<bool> stop{false};
-    std::atomic<long> answered{0}, failed{0};
+    std::atomic<long> answered{0}, failures{0};
     std::vector<std::thread> clients;
     const auto start = std::chrono::steady_clock::now();
     for (int c = 0; c < Clients; ++c)
         clients.emplace_back([&] {
             while (!stop) {
-                if (Answered(at, "/enscore/tables/275/0.txt")) ++answered;
-                else ++failed;
+                if (Answered(at, path)) ++answered;
+                else ++failures;
             }
         });
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(time);
     stop = true;
     for (std::thread& t : clients) t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Note("8 clients, one table of 30 rows per request; failed requests: " + std::to_string(failed.load()));
+    failed = failures.load();
     return double(answered.load()) / seconds;
+}
+
+// Table downloads per second of 8 clients over 3 s.
+static double TableRate(const std::string& at, long& failed) {
+    return Rate(at, "/enscore/tables/275/0.txt", std::chrono::seconds(3), failed);
+}
+
+MRD_FIGURE(score_server_rps, "requests/s") {
+    ScoreServerProcess server;
+    if (!StartFilled(server)) return 0;
+    // Table file and web page take turns, three times each, so both see the same machine.
+    double rate[2] = {0, 0};
+    long failures = 0;
+    const char* const paths[2] = {"/enscore/tables/275/0.txt", "/tables/easy"};
+    for (int round = 0; round < 6; ++round) {
+        long failed = 0;
+        rate[round % 2] += Rate(server.Address(), paths[round % 2], std::chrono::seconds(1), failed) / 3;
+        failures += failed;
+    }
+    char page[160];
+    std::snprintf(page, sizeof page,
+                  "web page /tables/easy of the same table: %.0f requests/s (%.0f %% of the table file)", rate[1],
+                  rate[0] > 0 ? 100 * rate[1] / rate[0] : 0.0);
+    Note("8 clients, one table of 30 rows per request; failed requests: " + std::to_string(failures));
+    Note(page);
+    return rate[0];
+}
+
+MRD_FIGURE(score_server_rps_during_login_flood, "requests/s") {
+    ScoreServerProcess server;
+    if (!StartFilled(server)) return 0;
+    const std::string at = server.Address();
+    long quietFailed = 0, failed = 0;
+    const double quiet = TableRate(at, quietFailed);
+
+    const std::string login = "/enscore/login.php?week=275&input=" + LoginInput();
+    std::atomic<bool> stop{false};
+    std::atomic<long> logins{0}, busy{0};
+    std::vector<std::thread> flood;
+    for (int c = 0; c < 8; ++c)
+        flood.emplace_back([&] {
+            while (!stop) {
+                Thttp http;
+                if (http.Open(at, 1) != 1) continue;
+                const int status = ReplyStatus(http.Get(login));
+                if (status == 200) ++logins;
+                else if (status == 503) ++busy;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double rate = TableRate(at, failed);
+    stop = true;
+    for (std::thread& t : flood) t.join();
+    Note("quiet figure of the same run: " + std::to_string(int(quiet)) + " requests/s; during the flood " +
+         std::to_string(int(100 * rate / (quiet > 0 ? quiet : 1))) + " % of it (goal: at least 50 %)");
+    Note("8 log-in clients: " + std::to_string(logins.load()) + " log-ins answered, " + std::to_string(busy.load()) +
+         " answered 503; failed table requests: " + std::to_string(failed));
+    return rate;
 }

@@ -1,27 +1,25 @@
-// log.cpp — the debug log over a buffered platform file.
+// log.cpp — the debug log over a platform output file, flushed line by line.
 #include "core/log.h"
 
 #include "platform/platform.h"
 
-int DebugLog = 0;
-std::string DebugLogPath;
+LogState DebugFile;
 
 void OpenDebugLog() {
     CloseDebugLog();
-    DebugLog = plat::OpenWriteFile("Debug.txt");
-    DebugLogPath = DebugLog ? plat::WritePath(plat::CurrentDir() + "Debug.txt") : "";
+    DebugFile.DebugLog = plat::OpenWriteFile("Debug.txt", "Debug.prev.txt");
+    DebugFile.DebugLogPath = DebugFile.DebugLog ? plat::WritePath(plat::CurrentDir() + "Debug.txt") : "";
+    plat::ReportCrashesTo(DebugFile.DebugLog);
 }
 
 void LogLine(const std::string& text) {
-    if (DebugLog) plat::WriteToFile(DebugLog, text + "\r\n");
+    if (!DebugFile.DebugLog) return;
+    plat::WriteToFile(DebugFile.DebugLog, text + "\r\n");
+    plat::FlushFile(DebugFile.DebugLog);
 }
 
 void CloseDebugLog() {
-    if (DebugLog) plat::CloseFile(DebugLog);
-    DebugLog = 0;
+    if (DebugFile.DebugLog) plat::CloseFile(DebugFile.DebugLog);
+    DebugFile.DebugLog = 0;
 }
 
-void ResetLogState() {
-    CloseDebugLog();
-    DebugLogPath.clear();
-}

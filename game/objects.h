@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/random.h"
+#include "scores/replay.h"
 
 // An anchor block on the 16-pixel grid.
 struct ck {
@@ -38,16 +39,11 @@ struct pe {
 template <class T>
 using ObjectList = std::list<std::shared_ptr<T>>;
 
-extern ObjectList<ck> AnchorList;   // this level's anchors
-extern ObjectList<ll> BubbleList;   // this level's bubbles
-extern ObjectList<pe> RopeList;     // ropes in flight, held or falling
-
 // Mr Dangleton himself: position and velocity in pixels (per frame).
 struct Character {
     double x = 0, y = 0;
     double vx = 0, vy = 0;
 };
-extern Character Dangleton;
 
 // One rope side (0 left, 1 right): the rope last fired on it, whether it is
 // still held, and whether its controls must be let go before it fires again.
@@ -56,26 +52,34 @@ struct RopeSide {
     int attached = 0;
     int releaseFirst = 0;
 };
-extern RopeSide RopeSides[2];
 
-// The game's own random stream: SetUpLevel seeds it from the level and the
-// difficulty, and only the game draws from it (the wall bounce, the rope's
-// launch), so menus, effects and the music never change a game.
-extern Random GameRandom;
-extern int Level;             // level counter, 1 for the first (seeds the layout)
-extern int TimeLeft;          // frames left on the time bar
-extern int TimeMax;           // frames of a full bar
-extern int GameBadges;        // badges earned this game (this game awards none)
-extern int BubblesCounted;    // bubbles seen by the last bubble pass
-extern int UntouchedCounted;  // untouched bubbles seen by the last bubble pass
-extern int UntouchedBefore;   // the pass before that (K: picks the pop sound)
+// The game being played.
+struct GameState {
+    ObjectList<ck> AnchorList;   // this level's anchors
+    ObjectList<ll> BubbleList;   // this level's bubbles
+    ObjectList<pe> RopeList;     // ropes in flight, held or falling
+    Character Dangleton;         // Mr Dangleton himself
+    RopeSide RopeSides[2];       // left and right
+    // The game's own random stream: SetUpLevel seeds it from the level and
+    // the difficulty, and only the game draws from it (the wall bounce, the
+    // rope's launch), so menus, effects and the music never change a game.
+    Random GameRandom;
+    Replay GameReplay;           // the game being played, recorded frame by frame (GameTick)
+    int GameScore = 0;           // score of the game being played
+    int GameEnd = 0;             // 0 while playing, 1 after a time out, 99 after quitting
+    int Level = 0;               // level counter, 1 for the first (seeds the layout)
+    int TimeLeft = 0;            // frames left on the time bar
+    int TimeMax = 0;             // frames of a full bar
+    int GameBadges = 0;          // badges earned this game (this game awards none)
+    int BubblesCounted = 0;      // bubbles seen by the last bubble pass
+    int UntouchedCounted = 0;    // untouched bubbles seen by the last bubble pass
+    int UntouchedBefore = 0;     // the pass before that (K: picks the pop sound)
+};
+extern GameState Game;
 
 // Told the effect number of every pop (tests listen here); may be empty.
 extern std::function<void(int effect)> PopSoundHook;
 
-// Empties the lists and puts the character, the rope sides, the level and
-// the bar back to their start-up values (the pop hook is left alone).
-void ResetGameObjectState();
 // Frames of a full bar on difficulty d.
 int FullTime(int d);
 // Frames added for clearing a level on difficulty d.

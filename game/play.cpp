@@ -16,16 +16,16 @@
 
 int GameFrame() {
     GameTick(true);
-    if (PresentFrame(0, 0, MouseDriven) == 99) GameEnd = 99;
-    return GameEnd;
+    if (PresentFrame(Program.MouseDriven) == 99) Game.GameEnd = 99;
+    return Game.GameEnd;
 }
 
 void ShowGameOver() {
-    const int cx = VirtualWidth / 2, cy = VirtualHeight / 2;
+    const int cx = Screen.VirtualWidth / 2, cy = Screen.VirtualHeight / 2;
     // After a quit the pause menu's picture is on screen: show the game again.
-    if (GameEnd == 99) DrawGameScene();
+    if (Game.GameEnd == 99) DrawGameScene();
     plat::Present(false);
-    UseFontHandle(ExtraFonts[5]);
+    UseFontHandle(Assets.ExtraFonts[5]);
     // A white outer outline, a dark edge, then the yellow text.
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
@@ -47,9 +47,9 @@ void ShowGameOver() {
 
 void FinishGame() {
     plat::Sleep(1500);
-    InGame = 0;
-    GameReplay.quit = GameEnd == 99 ? 1 : 0;
-    EnterNameAndRecord(GameScore, GameBadges, GameEnd == 99 ? 1 : 0, &GameReplay);
+    Program.InGame = 0;
+    Game.GameReplay.quit = Game.GameEnd == 99 ? 1 : 0;
+    EnterNameAndRecord(Game.GameScore, Game.GameBadges, Game.GameEnd == 99 ? 1 : 0, &Game.GameReplay);
 }
 
 void PlayGame() {

@@ -4,14 +4,10 @@
 // frame can be run (and measured, and tested) on its own.
 #pragma once
 
-#include "scores/replay.h"
+#include "game/objects.h"
 
-extern int GameEnd;        // 0 while playing, 1 after a time out, 99 after quitting
-extern Replay GameReplay;  // the game being played, recorded frame by frame (GameTick)
-
-// No game ending, nothing recorded.
-void ResetPlayState();
-
+// Adds points to the game's score.
+void AddPoints(int points);
 // Plays one game on the chosen Difficulty; returns after name entry and
 // RecordScore.
 void PlayGame();

@@ -1,6 +1,8 @@
 // rerun.cpp — a replay's game simulated again and compared with its claim.
 #include "game/rerun.h"
 
+#include <utility>
+
 #include "core/display.h"
 #include "core/fields.h"
 #include "core/program.h"
@@ -13,17 +15,21 @@ void Rerun::Start(const Replay& r) {
     inRun = 0;
     size = 0;
     frame = 0;
-    savedDifficulty = Difficulty;
-    savedWidth = VirtualWidth;
-    savedHeight = VirtualHeight;
-    Difficulty = r.difficulty;
-    VirtualWidth = r.width;
-    VirtualHeight = r.height;
-    ResetGameObjectState();
+    savedDifficulty = Program.Difficulty;
+    savedWidth = Screen.VirtualWidth;
+    savedHeight = Screen.VirtualHeight;
+    Program.Difficulty = r.difficulty;
+    Screen.VirtualWidth = r.width;
+    Screen.VirtualHeight = r.height;
+    // A fresh game; the recording of the last game played (which may be
+    // the replay being run) stays.
+    Replay recorded = std::move(Game.GameReplay);
+    Game = {};
+    Game.GameReplay = std::move(recorded);
     SetUpGame();
 }
 
-bool Rerun::More() const { return replay && frame < replay->frames && run < replay->runs.size() && GameEnd == 0; }
+bool Rerun::More() const { return replay && frame < replay->frames && run < replay->runs.size() && Game.GameEnd == 0; }
 
 bool Rerun::SizeBeforeFrame(int& w, int& h) const {
     if (size < replay->sizes.size() && replay->sizes[size].frame == frame) {
@@ -31,8 +37,8 @@ bool Rerun::SizeBeforeFrame(int& w, int& h) const {
         h = replay->sizes[size].height;
         return true;
     }
-    w = VirtualWidth;
-    h = VirtualHeight;
+    w = Screen.VirtualWidth;
+    h = Screen.VirtualHeight;
     return false;
 }
 
@@ -40,8 +46,8 @@ void Rerun::Step(bool draw) {
     if (!More()) return;
     int w, h;
     if (SizeBeforeFrame(w, h)) {
-        VirtualWidth = w;
-        VirtualHeight = h;
+        Screen.VirtualWidth = w;
+        Screen.VirtualHeight = h;
         ++size;
     }
     RunFrame(replay->runs[run].controls, draw);
@@ -54,13 +60,13 @@ void Rerun::Step(bool draw) {
 
 RerunResult Rerun::Result() const {
     RerunResult out;
-    out.difficulty = Difficulty;
-    out.score = GameScore;
-    out.level = Level;
+    out.difficulty = Program.Difficulty;
+    out.score = Game.GameScore;
+    out.level = Game.Level;
     out.frames = frame;
-    out.timedOut = GameEnd == 1;
+    out.timedOut = Game.GameEnd == 1;
     const Replay& r = *replay;
-    if (frame < r.frames && GameEnd == 0) {
+    if (frame < r.frames && Game.GameEnd == 0) {
         out.capped = true;
         out.why = "stopped at the frame cap after " + Str(int64_t(frame)) + " of " + Str(int64_t(r.frames)) + " frames";
     } else if (frame < r.frames) {
@@ -79,9 +85,9 @@ RerunResult Rerun::Result() const {
 }
 
 void Rerun::Finish() {
-    Difficulty = savedDifficulty;
-    VirtualWidth = savedWidth;
-    VirtualHeight = savedHeight;
+    Program.Difficulty = savedDifficulty;
+    Screen.VirtualWidth = savedWidth;
+    Screen.VirtualHeight = savedHeight;
 }
 
 RerunResult RerunReplay(const Replay& r, uint32_t maxFrames) {

@@ -15,61 +15,59 @@
 #include "game/objects.h"
 #include "platform/platform.h"
 #include "present/draw.h"
-
-int GameEnd = 0;
-Replay GameReplay;
+#include "scores/record.h"
 
 void SetUpGame() {
-    GameScore = 0;
-    GameBadges = 0;
-    std::fill(std::begin(BestTable) + 1, std::end(BestTable), 0);
+    Game.GameScore = 0;
+    Game.GameBadges = 0;
+    std::fill(std::begin(Recording.BestTable) + 1, std::end(Recording.BestTable), 0);
     // Nothing of an earlier game is left over: the rope sides, the lists
     // and the character all start afresh.
     ClearGameLists();
-    Dangleton = Character();
-    GameEnd = 0;
-    UntouchedBefore = UntouchedCounted = BubblesCounted = 0;
-    TimeLeft = 0;
+    Game.Dangleton = Character();
+    Game.GameEnd = 0;
+    Game.UntouchedBefore = Game.UntouchedCounted = Game.BubblesCounted = 0;
+    Game.TimeLeft = 0;
     SetUpLevel(1);
-    Level = 1;
-    TimeMax = FullTime(Difficulty);
-    TimeLeft = TimeMax;
+    Game.Level = 1;
+    Game.TimeMax = FullTime(Program.Difficulty);
+    Game.TimeLeft = Game.TimeMax;
 }
 
 void BeginGame() {
     SetUpGame();
-    GameReplay = Replay();
-    GameReplay.difficulty = Difficulty;
-    GameReplay.width = VirtualWidth;
-    GameReplay.height = VirtualHeight;
-    GameReplay.level = Level;
+    Game.GameReplay = Replay();
+    Game.GameReplay.difficulty = Program.Difficulty;
+    Game.GameReplay.width = Screen.VirtualWidth;
+    Game.GameReplay.height = Screen.VirtualHeight;
+    Game.GameReplay.level = Game.Level;
 }
 
 // The black strip along the bottom and the green time bar in it.
 static void DrawTimeBar() {
-    const int W = VirtualWidth, H = VirtualHeight;
+    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
     ResetDrawState();
     SetInk(0, 0, 0, 1);
     plat::DrawRect(0, float(H - 14), float(W), 14);
-    if (TimeMax <= 0) return;
+    if (Game.TimeMax <= 0) return;
     SetInk(0, 255, 0);
-    plat::DrawRect(2, float(H - 12), float(double(TimeLeft) * (W - 4) / TimeMax), 10);
+    plat::DrawRect(2, float(H - 12), float(double(Game.TimeLeft) * (W - 4) / Game.TimeMax), 10);
 }
 
 // The score, top centre.
 static void DrawScore() {
     UseFont(1, 4);
     SetInk(0, 80, 0, 1);
-    PrintAt(VirtualWidth / 2, 20, Str(GameScore), 1, 1);
+    PrintAt(Screen.VirtualWidth / 2, 20, Str(Game.GameScore), 1, 1);
 }
 
 // The virtual size the recording is at now.
 static void RecordedSize(int& w, int& h) {
-    w = GameReplay.width;
-    h = GameReplay.height;
-    if (!GameReplay.sizes.empty()) {
-        w = GameReplay.sizes.back().width;
-        h = GameReplay.sizes.back().height;
+    w = Game.GameReplay.width;
+    h = Game.GameReplay.height;
+    if (!Game.GameReplay.sizes.empty()) {
+        w = Game.GameReplay.sizes.back().width;
+        h = Game.GameReplay.sizes.back().height;
     }
 }
 
@@ -78,17 +76,17 @@ void GameTick(bool draw) {
     // size between frames: the replay notes it at the frame it takes effect.
     int w, h;
     RecordedSize(w, h);
-    if ((w != VirtualWidth || h != VirtualHeight) && GameReplay.frames > 0)
-        GameReplay.sizes.push_back({GameReplay.frames, VirtualWidth, VirtualHeight});
+    if ((w != Screen.VirtualWidth || h != Screen.VirtualHeight) && Game.GameReplay.frames > 0)
+        Game.GameReplay.sizes.push_back({Game.GameReplay.frames, Screen.VirtualWidth, Screen.VirtualHeight});
     const int controls = ReadRopeControls();
-    GameReplay.AddFrame(controls);
+    Game.GameReplay.AddFrame(controls);
     RunFrame(controls, draw);
-    GameReplay.score = GameScore;
-    GameReplay.level = Level;
+    Game.GameReplay.score = Game.GameScore;
+    Game.GameReplay.level = Game.Level;
 }
 
 void RunFrame(int controls, bool draw) {
-    const int W = VirtualWidth, H = VirtualHeight;
+    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
     if (draw) {
         BeginFrame(0);
         ResetDrawState();
@@ -103,12 +101,12 @@ void RunFrame(int controls, bool draw) {
     RopePass(draw);
 
     // The clock stops once the last bubble is popped.
-    if (UntouchedCounted > 0) --TimeLeft;
+    if (Game.UntouchedCounted > 0) --Game.TimeLeft;
     if (draw) DrawTimeBar();
-    if (TimeLeft <= 0) GameEnd = 1;
-    if (BubblesCounted == 0) {
-        ++Level;
-        SetUpLevel(Level);
+    if (Game.TimeLeft <= 0) Game.GameEnd = 1;
+    if (Game.BubblesCounted == 0) {
+        ++Game.Level;
+        SetUpLevel(Game.Level);
     }
     if (draw) DrawScore();
 }
@@ -117,17 +115,12 @@ void DrawGameScene() {
     BeginFrame(1);
     ResetDrawState();
     SetInk(220, 230, 240, 1);
-    plat::DrawRect(0, 0, float(VirtualWidth), float(VirtualHeight));
+    plat::DrawRect(0, 0, float(Screen.VirtualWidth), float(Screen.VirtualHeight));
     DrawAnchors();
     DrawCharacter();
-    for (const auto& b : BubbleList) DrawBubble(*b);
+    for (const auto& b : Game.BubbleList) DrawBubble(*b);
     ResetDrawState();
-    for (const auto& r : RopeList) DrawRope(*r);
+    for (const auto& r : Game.RopeList) DrawRope(*r);
     DrawTimeBar();
     DrawScore();
-}
-
-void ResetPlayState() {
-    GameEnd = 0;
-    GameReplay = Replay();
 }

@@ -18,7 +18,7 @@ static const int FastForward = 4;
 // The label over the game: REPLAY, the name and the record's score, and
 // how to leave.
 static void DrawLabel(const Scores& s, bool fast) {
-    const int W = VirtualWidth;
+    const int W = Screen.VirtualWidth;
     ResetDrawState();
     SetInk(0, 0, 0, 0.55);
     plat::DrawRect(0, 0, 230, 46);
@@ -42,7 +42,7 @@ static std::string Clock(uint32_t frames) {
 
 // The outcome over the last image: equal to the record, or what differs.
 static void DrawOutcome(const RerunResult& got, const Replay& r, const Scores& s) {
-    const int W = VirtualWidth, H = VirtualHeight;
+    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
     const bool same = got.matches && got.score == s.Score;
     ResetDrawState();
     SetInk(0, 0, 0, 0.7);
@@ -70,37 +70,37 @@ static void DrawOutcome(const RerunResult& got, const Replay& r, const Scores& s
 // Keeps the drawing resolution at the replay's virtual size; "Apply" in the
 // settings panel sets the display's own, which is remembered for the way back.
 static void KeepSize(int simW, int simH, int& displayW, int& displayH) {
-    if (VirtualWidth == simW && VirtualHeight == simH) return;
-    displayW = VirtualWidth;
-    displayH = VirtualHeight;
-    VirtualWidth = simW;
-    VirtualHeight = simH;
+    if (Screen.VirtualWidth == simW && Screen.VirtualHeight == simH) return;
+    displayW = Screen.VirtualWidth;
+    displayH = Screen.VirtualHeight;
+    Screen.VirtualWidth = simW;
+    Screen.VirtualHeight = simH;
     plat::SetVirtualResolution(simW, simH);
 }
 
 void WatchReplay(const Replay& r, const Scores& s) {
-    int displayW = VirtualWidth, displayH = VirtualHeight;
-    const int savedDifficulty = Difficulty, savedScore = GameScore;
-    const int savedInGame = InGame;
-    InGame = 0;  // no pause menu: Escape belongs to the viewer
+    int displayW = Screen.VirtualWidth, displayH = Screen.VirtualHeight;
+    const int savedDifficulty = Program.Difficulty, savedScore = Game.GameScore;
+    const int savedInGame = Program.InGame;
+    Program.InGame = 0;  // no pause menu: Escape belongs to the viewer
     while (plat::KeyDown(KeyEscape) || plat::KeyDown(KeyEnter)) PresentFrame();
     Rerun rerun;
     rerun.Start(r);
-    int simW = VirtualWidth, simH = VirtualHeight;
+    int simW = Screen.VirtualWidth, simH = Screen.VirtualHeight;
     plat::SetVirtualResolution(simW, simH);
     bool leave = false;
     while (rerun.More() && !leave) {
         KeepSize(simW, simH, displayW, displayH);
         const bool fast = plat::KeyDown(KeySpace);
         for (int i = 0; i < (fast ? FastForward : 1) && rerun.More(); ++i) rerun.Step(true);
-        if (VirtualWidth != simW || VirtualHeight != simH) {
-            simW = VirtualWidth;
-            simH = VirtualHeight;
+        if (Screen.VirtualWidth != simW || Screen.VirtualHeight != simH) {
+            simW = Screen.VirtualWidth;
+            simH = Screen.VirtualHeight;
             plat::SetVirtualResolution(simW, simH);
             DrawGameScene();
         }
         DrawLabel(s, fast);
-        PresentFrame(0, 0, 0);
+        PresentFrame(0);
         if (plat::KeyDown(KeyEscape)) leave = true;
     }
     const RerunResult got = rerun.Result();
@@ -111,15 +111,15 @@ void WatchReplay(const Replay& r, const Scores& s) {
             DrawGameScene();
             DrawLabel(s, false);
             DrawOutcome(got, r, s);
-            PresentFrame(0, 0, 0);
+            PresentFrame(0);
         }
     }
     rerun.Finish();
-    Difficulty = savedDifficulty;
-    GameScore = savedScore;
-    VirtualWidth = displayW;
-    VirtualHeight = displayH;
+    Program.Difficulty = savedDifficulty;
+    Game.GameScore = savedScore;
+    Screen.VirtualWidth = displayW;
+    Screen.VirtualHeight = displayH;
     plat::SetVirtualResolution(displayW, displayH);
     ClearGameLists();
-    InGame = savedInGame;
+    Program.InGame = savedInGame;
 }

@@ -19,12 +19,13 @@ struct ore {
     int r = 0, g = 0, b = 0;  // colour
 };
 
-extern std::list<std::shared_ptr<ment>> MessageList;
-extern std::list<std::shared_ptr<ore>> FloaterList;
-extern double ScrollX, ScrollY;  // scroll offset of floating numbers (0 here)
-
-// No messages, no floating numbers, no scroll.
-void ResetMessageState();
+// The notices and floating numbers on screen.
+struct MessageState {
+    std::list<std::shared_ptr<ment>> MessageList;  // in the order added
+    std::list<std::shared_ptr<ore>> FloaterList;   // in the order added
+    double ScrollX = 0, ScrollY = 0;               // scroll offset of floating numbers (0 here)
+};
+extern MessageState Messages;
 
 void AddMessage(const std::string& text, int c);
 // A floating number that rises from (x, y). It only shows the number: the

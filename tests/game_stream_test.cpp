@@ -36,14 +36,14 @@ struct Digest {
 
 // Anchors and bubbles of levels 1 to 3 on difficulty d, w x h.
 uint64_t LayoutDigest(int w, int h, int d) {
-    VirtualWidth = w;
-    VirtualHeight = h;
-    Difficulty = d;
+    Screen.VirtualWidth = w;
+    Screen.VirtualHeight = h;
+    Program.Difficulty = d;
     Digest g;
     for (int level = 1; level <= 3; ++level) {
         SetUpLevel(level);
-        for (const auto& a : AnchorList) g.Add(uint64_t(a->x * 1000 + a->y));
-        for (const auto& b : BubbleList) g.Add(uint64_t(b->x) << 32 | uint64_t(b->y) << 8 | uint64_t(b->r + b->g * 3 + b->b * 9));
+        for (const auto& a : Game.AnchorList) g.Add(uint64_t(a->x * 1000 + a->y));
+        for (const auto& b : Game.BubbleList) g.Add(uint64_t(b->x) << 32 | uint64_t(b->y) << 8 | uint64_t(b->r + b->g * 3 + b->b * 9));
     }
     return g.h;
 }
@@ -51,34 +51,34 @@ uint64_t LayoutDigest(int w, int h, int d) {
 // A game of the scripted swinging player, simulated without drawing for
 // `frames` frames (or to its end): score, level, frames, where he stands.
 uint64_t PlayedDigest(int d, int frames, int& score, int& level) {
-    VirtualWidth = 1280;
-    VirtualHeight = 960;
-    Difficulty = d;
-    ResetGameObjectState();
+    Screen.VirtualWidth = 1280;
+    Screen.VirtualHeight = 960;
+    Program.Difficulty = d;
+    Game = {};
     BeginGame();
     SwingingPlayer player;
     int f = 0;
-    while (f < frames && GameEnd == 0) {
+    while (f < frames && Game.GameEnd == 0) {
         player.Decide(plat::Input());
         GameTick(false);
         ++f;
     }
-    score = GameScore;
-    level = Level;
+    score = Game.GameScore;
+    level = Game.Level;
     Digest g;
-    g.Add(uint64_t(GameScore));
-    g.Add(uint64_t(Level));
+    g.Add(uint64_t(Game.GameScore));
+    g.Add(uint64_t(Game.Level));
     g.Add(uint64_t(f));
-    g.Add(Dangleton.x);
-    g.Add(Dangleton.y);
+    g.Add(Game.Dangleton.x);
+    g.Add(Game.Dangleton.y);
     return g.h;
 }
 
 struct StreamTest : ::testing::Test {
     VirtualMachine vm;
     void SetUp() override {
-        ResetSettingsState();
-        ResetControlState();
+        Config = {};
+        Joypads = {};
         plat::FlushInput();
     }
 };

@@ -147,8 +147,8 @@ namespace {
 struct SimGames : ::testing::Test {
     VirtualMachine vm;
     void SetUp() override {
-        ResetSettingsState();
-        ResetControlState();
+        Config = {};
+        Joypads = {};
         plat::FlushInput();
     }
 };
@@ -163,16 +163,16 @@ TEST_F(SimGames, RandomGamesReplayToTheirScoreLevelAndFrames) {
     const int games = 300;
     for (int g = 0; g < games; ++g) {
         const int* size = Sizes[rng() % 3];
-        VirtualWidth = size[0];
-        VirtualHeight = size[1];
-        Difficulty = int(rng() % 3);
+        Screen.VirtualWidth = size[0];
+        Screen.VirtualHeight = size[1];
+        Program.Difficulty = int(rng() % 3);
         BeginGame();
         plat::FlushInput();
         SwingingPlayer player;
         const bool toTheEnd = g % 15 == 0;
         const uint32_t quitAt = 1 + rng() % 400;
         const unsigned wild = 2 + rng() % 20;  // how often the hands do something random
-        while (GameEnd == 0 && (toTheEnd || GameReplay.frames < quitAt)) {
+        while (Game.GameEnd == 0 && (toTheEnd || Game.GameReplay.frames < quitAt)) {
             player.Decide(plat::Input());
             if (rng() % wild == 0) {
                 const int key = rng() % 2 ? KeyArrowLeft : KeyArrowRight;
@@ -185,15 +185,15 @@ TEST_F(SimGames, RandomGamesReplayToTheirScoreLevelAndFrames) {
             // "Apply" of another resolution between two frames.
             if (rng() % 700 == 0) {
                 const int* s = Sizes[rng() % 3];
-                resized += VirtualWidth != s[0];
-                VirtualWidth = s[0];
-                VirtualHeight = s[1];
+                resized += Screen.VirtualWidth != s[0];
+                Screen.VirtualWidth = s[0];
+                Screen.VirtualHeight = s[1];
             }
             GameTick(false);
         }
-        Replay r = GameReplay;
-        r.quit = GameEnd == 1 ? 0 : 1;
-        timedOut += GameEnd == 1;
+        Replay r = Game.GameReplay;
+        r.quit = Game.GameEnd == 1 ? 0 : 1;
+        timedOut += Game.GameEnd == 1;
         popped += r.score > 0;
         Replay back;
         std::string why;
@@ -233,13 +233,13 @@ TEST_F(SimGames, RandomGamesReplayToTheirScoreLevelAndFrames) {
 TEST_F(SimGames, ReplayLeavesTheDifficultyAndVirtualSizeAsItFoundThem) {
     Replay r = Sample();
     r.quit = 1;
-    VirtualWidth = 1440;
-    VirtualHeight = 900;
-    Difficulty = 2;
+    Screen.VirtualWidth = 1440;
+    Screen.VirtualHeight = 900;
+    Program.Difficulty = 2;
     RerunReplay(r);
-    EXPECT_EQ(VirtualWidth, 1440);
-    EXPECT_EQ(VirtualHeight, 900);
-    EXPECT_EQ(Difficulty, 2);
+    EXPECT_EQ(Screen.VirtualWidth, 1440);
+    EXPECT_EQ(Screen.VirtualHeight, 900);
+    EXPECT_EQ(Program.Difficulty, 2);
 }
 
 namespace {
@@ -264,7 +264,7 @@ struct LoopGames : ::testing::Test {
 // Presses and releases Return on alternate frames while no game is on, so
 // name entry ends.
 void AnswerNameEntry(uint64_t frame, plat::InputState& in) {
-    if (InGame != 0) return;
+    if (Program.InGame != 0) return;
     if (frame % 2) in.Press(KeyEnter);
     else in.Release(KeyEnter);
 }
@@ -274,27 +274,34 @@ void AnswerNameEntry(uint64_t frame, plat::InputState& in) {
 TEST_F(LoopGames, InterruptedGamesReplayExactly) {
     std::mt19937 rng(99);
     for (int g = 0; g < 12; ++g) {
-        Difficulty = g % 3;
-        InGame = 1;
+        Program.Difficulty = g % 3;
+        Program.InGame = 1;
         SwingingPlayer player;
         // Interruptions, by presented frame: the pause menu (open for a
         // while, then continued), the settings panel, focus lost.
         uint64_t menuOpened = 0, menuFor = 0, lastGameFrame = ~uint64_t(0);
+        bool continued = false;
         vm.input.onPoll = [&](uint64_t frame, plat::InputState& in) {
-            if (InGame == 2) {
+            if (Program.InGame == 2) {
                 if (menuOpened == 0) {
                     menuOpened = frame;
                     menuFor = 2 + rng() % 40;
                     in.Release(KeyEscape);
                 }
-                if (frame == menuOpened + menuFor) in.Press(KeyEscape);
+                // The menu waits for Escape to be let go before it returns.
+                if (continued) in.Release(KeyEscape);
+                else if (frame == menuOpened + menuFor) {
+                    in.Press(KeyEscape);
+                    continued = true;
+                }
                 return;
             }
             if (menuOpened) {
                 in.Release(KeyEscape);
                 menuOpened = 0;
+                continued = false;
             }
-            if (InGame != 1 || frame == lastGameFrame) return;
+            if (Program.InGame != 1 || frame == lastGameFrame) return;
             lastGameFrame = frame;
             player.Decide(in);
             const unsigned dice = rng() % 400;
@@ -305,56 +312,56 @@ TEST_F(LoopGames, InterruptedGamesReplayExactly) {
         };
         BeginGame();
         const uint32_t quitAfter = 150 + rng() % 500;
-        while (GameEnd == 0 && GameReplay.frames < quitAfter) {
+        while (Game.GameEnd == 0 && Game.GameReplay.frames < quitAfter) {
             GameFrame();
             const unsigned dice = rng() % 300;
-            if (dice == 0) Settings[ESS] = 1 - Settings[ESS];
+            if (dice == 0) Config.Settings[ESS] = 1 - Config.Settings[ESS];
             if (dice == 1) {
                 // "Apply" of another resolution, as the panel's button does.
-                const bool wide = ScreenWidth != 1600;
-                Settings[Width] = wide ? 1600 : 1280;
-                Settings[Height] = wide ? 900 : 960;
-                ScreenWidth = Settings[Width];
-                ScreenHeight = Settings[Height];
+                const bool wide = Screen.ScreenWidth != 1600;
+                Config.Settings[Width] = wide ? 1600 : 1280;
+                Config.Settings[Height] = wide ? 900 : 960;
+                Screen.ScreenWidth = Config.Settings[Width];
+                Screen.ScreenHeight = Config.Settings[Height];
                 ApplyGraphics();
             }
         }
-        Replay r = GameReplay;
-        r.quit = GameEnd == 1 ? 0 : 1;
+        Replay r = Game.GameReplay;
+        r.quit = Game.GameEnd == 1 ? 0 : 1;
         const RerunResult got = RerunReplay(r);
         EXPECT_TRUE(got.matches) << "game " << g << ": " << got.why;
-        SettingsOpen = 0;
-        Settings[ESS] = 0;
-        InGame = 0;
+        Frame.SettingsOpen = 0;
+        Config.Settings[ESS] = 0;
+        Program.InGame = 0;
     }
 }
 
 TEST_F(LoopGames, EveryRecordKeepsItsReplayBesideTheScoreFileUntilItGoes) {
-    Difficulty = 1;
-    InGame = 1;
+    Program.Difficulty = 1;
+    Program.InGame = 1;
     // The swinging player for 400 frames, then Escape; in the pause menu:
     // let go, Down to "Quit", then Z.
     const uint64_t first = plat::PresentCount();
     uint64_t menuStart = 0;
     SwingingPlayer player;
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& in) {
-        if (InGame == 1 && GameEnd == 0 && menuStart == 0) {
+        if (Program.InGame == 1 && Game.GameEnd == 0 && menuStart == 0) {
             player.Decide(in);
             if (frame >= first + 400) in.Press(KeyEscape);
         }
-        if (InGame == 2) {
+        if (Program.InGame == 2) {
             if (menuStart == 0) menuStart = frame;
             if (frame == menuStart) in.Release(KeyEscape);
             if (frame == menuStart + 3) in.Press(KeyArrowDown);
             if (frame == menuStart + 5) in.Release(KeyArrowDown);
             if (frame == menuStart + 7) in.Press(KeyZ);
         }
-        if (InGame != 2 && menuStart != 0) in.Release(KeyZ);
+        if (Program.InGame != 2 && menuStart != 0) in.Release(KeyZ);
         AnswerNameEntry(frame, in);
     };
     PlayGame();
-    ASSERT_FALSE(ScoreList.empty());
-    const Scores record = *ScoreList.front();
+    ASSERT_FALSE(ScoreBook.ScoreList.empty());
+    const Scores record = *ScoreBook.ScoreList.front();
     if (!dir.Exists("275/" + ReplayFileName(record))) {
         for (const std::string& name : plat::ListFolder(dir.files + "275/")) ADD_FAILURE() << "in 275/: " << name;
         for (const std::string& line : LogLines(dir)) ADD_FAILURE() << "log: " << line;
@@ -372,7 +379,7 @@ TEST_F(LoopGames, EveryRecordKeepsItsReplayBesideTheScoreFileUntilItGoes) {
     EXPECT_EQ(got.score, record.Score);
 
     // The record leaves the table: its replay goes with the next save.
-    ScoreList.clear();
+    ScoreBook.ScoreList.clear();
     ASSERT_TRUE(SaveScores());
     EXPECT_FALSE(dir.Exists("275/" + ReplayFileName(record)));
 }
@@ -395,16 +402,16 @@ int Verify(const std::string& bytes, const std::string& options = "") {
 }  // namespace
 
 TEST_F(SimGames, VerifierAnswersMatchMismatchAndUnreadable) {
-    VirtualWidth = 1600;
-    VirtualHeight = 900;
-    Difficulty = 2;
+    Screen.VirtualWidth = 1600;
+    Screen.VirtualHeight = 900;
+    Program.Difficulty = 2;
     BeginGame();
     SwingingPlayer player;
-    while (GameEnd == 0) {
+    while (Game.GameEnd == 0) {
         player.Decide(plat::Input());
         GameTick(false);
     }
-    Replay r = GameReplay;
+    Replay r = Game.GameReplay;
     ASSERT_GT(r.score, 0);
     const std::string good = EncodeReplay(r);
     Replay more = r;

@@ -18,7 +18,7 @@ namespace plat {
 
 // ---------------------------------------------------------------- runtime
 
-static std::function<void(int)> ExitHook;
+static ExitHandler* ExitHook = nullptr;
 static std::string ExeDirOverride;
 
 bool Init() { return true; }
@@ -32,9 +32,9 @@ std::string ExeDir() {
     std::string dir(path, size_t(n));
     return dir.substr(0, dir.rfind('/') + 1);
 }
-void SetExitHook(std::function<void(int)> hook) { ExitHook = std::move(hook); }
+void SetExitHandler(ExitHandler* handler) { ExitHook = handler; }
 void Exit(int code) {
-    if (ExitHook) ExitHook(code);
+    if (ExitHook) ExitHook->Exit(code);
     std::exit(code);
 }
 int64_t MemoryInUse() {
@@ -91,11 +91,6 @@ static int VirtW = 1280, VirtH = 960;
 static uint64_t Presents = 0;
 
 std::vector<DisplayMode> ListModes() { return FakeModes ? *FakeModes : std::vector<DisplayMode>{}; }
-bool ModeExists(int w, int h, int depth) {
-    for (const DisplayMode& m : ListModes())
-        if (m.width == w && m.height == h && m.depth == depth) return true;
-    return false;
-}
 void SetFakeModes(const std::vector<DisplayMode>* modes) { FakeModes = modes; }
 int DesktopDepth() { return 32; }
 bool OpenDisplay(int, int, int depth, int, int) {
@@ -103,7 +98,7 @@ bool OpenDisplay(int, int, int depth, int, int) {
     FullscreenOn = depth > 0;
     return true;
 }
-void SetDisplayRefusal(std::function<bool(int, int, int, int)>) {}
+void SetDisplayRefusal(DisplayRefusal*) {}
 void SetFullscreen(bool on) { FullscreenOn = on; }
 bool Fullscreen() { return FullscreenOn; }
 void ResizeWindow(int, int) {}
@@ -132,6 +127,7 @@ void WindowToVirtual(float wx, float wy, int winW, int winH, int, int, int virtW
     vx = winW > 0 ? wx * float(virtW) / float(winW) : 0;
     vy = winH > 0 ? wy * float(virtH) / float(winH) : 0;
 }
+void SubmitFrame() {}
 void Present(bool) {
     ++Presents;
     PollInput();
@@ -173,7 +169,6 @@ void SetRotation(float degrees) { Rotation = degrees; }
 float GetRotation() { return Rotation; }
 void DrawRect(float, float, float, float) {}
 void DrawLine(float, float, float, float) {}
-void DrawPlot(float, float) {}
 void DrawOval(float, float, float, float) {}
 uint64_t DrawCalls() { return 0; }
 
@@ -263,6 +258,7 @@ bool FocusLost() {
     return f;
 }
 bool WindowHidden() { return State.hidden; }
+bool WindowInBackground() { return State.background; }
 void FlushInput() { State = InputState(); }
 int VirtualKeyOfScancode(int) { return 0; }
 
