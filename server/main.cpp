@@ -1,29 +1,35 @@
 // main.cpp — mrdangleton-scores, the score server of the online tables.
 //
-// Usage: mrdangleton-scores [--port N] [--bind ADDRESS] [--db FILE] [--motd FILE]
+// Usage: mrdangleton-scores [--port N] [--bind ADDRESS] [--db DATABASE] [--db-pool N] [--motd FILE]
+//        mrdangleton-scores --migrate-from DATABASE --db DATABASE
 // Serves the game's three paths over HTTP (libmicrohttpd, which takes the
-// game's requests with their bare LF line ends) from a SQLite database.
-// Port 0 picks a free port; the line "listening on ADDRESS:PORT" tells which.
-// Ends cleanly on SIGINT or SIGTERM.
+// game's requests with their bare LF line ends) from a SQLite file or a
+// PostgreSQL database (--db postgresql://...; several servers may share
+// one). Port 0 picks a free port; the line "listening on ADDRESS:PORT"
+// tells which. Ends cleanly on SIGINT or SIGTERM. --migrate-from copies
+// one database into another (accounts, then records) and ends.
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netinet/in.h>
 #include <signal.h>
+#include <sodium.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "scores/scramble.h"
+#include "server/copy.h"
 #include "server/service.h"
 
 namespace {
 
 struct Server {
-    ScoreStore store;
+    std::unique_ptr<ScoreStore> store;
     ServiceConfig config;
 };
 
@@ -36,20 +42,53 @@ MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const 
     const ArgumentLookup arg = [connection](const char* name) {
         return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
     };
-    const Answer a = Serve(method ? method : "", url ? url : "", arg, server->store, server->config);
+    const Answer a = Serve(method ? method : "", url ? url : "", arg, *server->store, server->config);
+    if (!a.cause.empty()) std::fprintf(stderr, "mrdangleton-scores: %d for %s: %s\n", a.status, url ? url : "", a.cause.c_str());
     MHD_Response* response =
         MHD_create_response_from_buffer(a.body.size(), const_cast<char*>(a.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
     MHD_add_response_header(response, "Content-Type", "text/plain; charset=ISO-8859-1");
     MHD_add_response_header(response, "Cache-Control", "no-store");
+    if (a.retryAfter > 0) MHD_add_response_header(response, "Retry-After", std::to_string(a.retryAfter).c_str());
     const MHD_Result r = MHD_queue_response(connection, unsigned(a.status), response);
     MHD_destroy_response(response);
     return r;
 }
 
 int Usage() {
-    std::fprintf(stderr, "usage: mrdangleton-scores [--port N] [--bind ADDRESS] [--db FILE] [--motd FILE]\n");
+    std::fprintf(stderr,
+                 "usage: mrdangleton-scores [--port N] [--bind ADDRESS] [--db DATABASE] [--db-pool N] [--motd FILE]\n"
+                 "       mrdangleton-scores --migrate-from DATABASE --db DATABASE\n"
+                 "DATABASE: FILE or sqlite:FILE (SQLite), or postgresql://... (a PostgreSQL connection URI)\n");
     return 2;
+}
+
+// Copies the database from into to; the exit status of the tool.
+int Migrate(const std::string& from, const std::string& to, const StoreSettings& settings) {
+    std::string error;
+    std::unique_ptr<ScoreStore> source = OpenStore(from, settings, error);
+    if (!source) {
+        std::fprintf(stderr, "mrdangleton-scores: cannot open %s: %s\n", Shown(from).c_str(), error.c_str());
+        return 1;
+    }
+    std::unique_ptr<ScoreStore> target = OpenStore(to, settings, error);
+    if (!target) {
+        std::fprintf(stderr, "mrdangleton-scores: cannot open %s: %s\n", Shown(to).c_str(), error.c_str());
+        return 1;
+    }
+    CopyCounts n;
+    const bool ok = CopyStore(*source, *target, n, error);
+    std::printf("accounts: %lld read, %lld added\nrecords: %lld read, %lld added, %lld skipped\n",
+                (long long)n.accountsRead, (long long)n.added.accounts, (long long)n.recordsRead,
+                (long long)n.added.records, (long long)n.added.skipped);
+    if (n.added.skipped > 0)
+        std::printf("skipped: records of accounts whose name the target holds with another password\n");
+    if (!ok) {
+        std::fprintf(stderr, "mrdangleton-scores: the copy stopped: %s (what was copied stays; run it again)\n",
+                     error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 // A listening IPv4 socket on address:port (port 0: a free one).
@@ -76,7 +115,8 @@ int ListenOn(const std::string& address, int port, int& bound) {
 
 int main(int argc, char** argv) {
     int port = 8275;
-    std::string bindAddress = "127.0.0.1", db = "scores.db", motd = "motd.txt";
+    std::string bindAddress = "127.0.0.1", db = "scores.db", motd = "motd.txt", migrateFrom;
+    StoreSettings storeSettings;
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
         if (i + 1 >= argc) return Usage();
@@ -90,6 +130,13 @@ int main(int argc, char** argv) {
             bindAddress = value;
         } else if (opt == "--db") {
             db = value;
+        } else if (opt == "--db-pool") {
+            char* end = nullptr;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || *end != '\0' || n < 1 || n > 1000) return Usage();
+            storeSettings.poolSize = int(n);
+        } else if (opt == "--migrate-from") {
+            migrateFrom = value;
         } else if (opt == "--motd") {
             motd = value;
         } else {
@@ -97,12 +144,18 @@ int main(int argc, char** argv) {
         }
     }
 
+    if (sodium_init() < 0) {
+        std::fprintf(stderr, "mrdangleton-scores: libsodium did not start\n");
+        return 1;
+    }
+    if (!migrateFrom.empty()) return Migrate(migrateFrom, db, storeSettings);
     BuildDefaultKey();
     Server server;
     server.config.motdPath = motd;
     std::string error;
-    if (!server.store.Open(db, error)) {
-        std::fprintf(stderr, "mrdangleton-scores: cannot open %s: %s\n", db.c_str(), error.c_str());
+    server.store = OpenStore(db, storeSettings, error);
+    if (!server.store) {
+        std::fprintf(stderr, "mrdangleton-scores: cannot open %s: %s\n", Shown(db).c_str(), error.c_str());
         return 1;
     }
     int bound = 0;

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sodium.h>
+
 #include "core/fields.h"
 #include "core/identity.h"
 #include "scores/scramble.h"
@@ -110,6 +112,22 @@ bool WeekIs(const char* week) {
     return week && Number(week, 0, 99999, w) && w == WeekNumber && week[0] != '-';
 }
 
+// A store that failed: a 503 while the database cannot be reached (the
+// game tries again later), a 500 otherwise.
+Answer Failure(const std::string& cause) {
+    Answer a{500, "Internal Server Error\n"};
+    if (IsUnavailable(cause)) {
+        a = {503, "Service Unavailable: try again later\n"};
+        a.retryAfter = 5;
+    }
+    a.cause = cause;
+    return a;
+}
+
+bool Matches(const std::string& hash, const std::string& password) {
+    return crypto_pwhash_str_verify(hash.c_str(), password.data(), password.size()) == 0;
+}
+
 Answer LogIn(const ArgumentLookup& arg, ScoreStore& store, const ServiceConfig& config) {
     if (!WeekIs(arg("week"))) return Bad("unknown week");
     const char* input = arg("input");
@@ -117,13 +135,26 @@ Answer LogIn(const ArgumentLookup& arg, ScoreStore& store, const ServiceConfig& 
     const std::string plain = Unscramble(input, "");
     std::string user, password, rest;
     if (plain == "XXX" || !Account(plain, user, password, rest) || !rest.empty()) return Bad("account");
-    switch (store.LogIn(user, password)) {
-        case ScoreStore::Login::Registered: return {200, "Welcome!|" + Motd(config)};
-        case ScoreStore::Login::Correct: return {200, "Password Correct|" + Motd(config)};
-        case ScoreStore::Login::Wrong: return {200, "Wrong Password"};
-        case ScoreStore::Login::Failed: break;
+    std::string hash, error;
+    ScoreStore::Found found = store.HashOf(user, hash, error);
+    if (found == ScoreStore::Found::Failed) return Failure(error);
+    if (found == ScoreStore::Found::No) {
+        char made[crypto_pwhash_STRBYTES];
+        if (crypto_pwhash_str(made, password.data(), password.size(), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                              crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0)
+            return Failure("password hash: out of memory");
+        switch (store.AddUser(user, made, error)) {
+            case ScoreStore::Created::Added: return {200, "Welcome!|" + Motd(config)};
+            case ScoreStore::Created::Failed: return Failure(error);
+            case ScoreStore::Created::Taken: break;
+        }
+        // Someone registered the name a moment ago: theirs is the password.
+        found = store.HashOf(user, hash, error);
+        if (found != ScoreStore::Found::Yes)
+            return Failure(error.empty() ? "account vanished after its registration" : error);
     }
-    return {500, "Internal Server Error\n"};
+    if (Matches(hash, password)) return {200, "Password Correct|" + Motd(config)};
+    return {200, "Wrong Password"};
 }
 
 bool ParseRecord(const std::string& text, StoredRecord& r) {
@@ -165,13 +196,16 @@ Answer Submit(const ArgumentLookup& arg, ScoreStore& store) {
     if (plain == "XXX" || !Account(plain, user, password, rest)) return Bad("account");
     StoredRecord r;
     if (!ParseRecord(rest, r)) return Bad("record");
-    if (!store.Verify(user, password)) return {403, "Forbidden\n"};
-    switch (store.Add(user, r)) {
+    std::string hash, error;
+    const ScoreStore::Found found = store.HashOf(user, hash, error);
+    if (found == ScoreStore::Found::Failed) return Failure(error);
+    if (found == ScoreStore::Found::No || !Matches(hash, password)) return {403, "Forbidden\n"};
+    switch (store.Add(user, r, error)) {
         case ScoreStore::Stored::Added: return {200, "Score Stored"};
         case ScoreStore::Stored::AlreadyThere: return {200, "Score Already Stored"};
         case ScoreStore::Stored::Failed: break;
     }
-    return {500, "Internal Server Error\n"};
+    return Failure(error);
 }
 
 Answer TableFile(const std::string& name, ScoreStore& store) {
@@ -183,7 +217,9 @@ Answer TableFile(const std::string& name, ScoreStore& store) {
     const std::string table = file.substr(0, file.size() - 4);
     int64_t t = 0;
     if (!WeekIs(week.c_str()) || !AllDigits(table) || !Number(table, 0, 999999, t)) return {404, "Not Found\n"};
-    const std::vector<StoredRecord> rows = store.Table(t, TableRows);
+    std::vector<StoredRecord> rows;
+    std::string error;
+    if (!store.Table(t, TableRows, rows, error)) return Failure(error);
     if (rows.empty()) return {404, "Not Found\n"};
     std::string body;
     for (const StoredRecord& r : rows) {

@@ -11,8 +11,12 @@
 #include "server/store.h"
 
 struct Answer {
+    Answer() = default;
+    Answer(int s, std::string b) : status(s), body(std::move(b)) {}
     int status = 200;
     std::string body;
+    int retryAfter = 0;  // seconds, sent as Retry-After when not 0
+    std::string cause;   // why a 500 or 503 happened, for the log
 };
 
 struct ServiceConfig {

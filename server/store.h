@@ -1,17 +1,23 @@
-// store.h — the score server's storage: accounts and records in SQLite.
+// store.h — the score server's storage: accounts and records.
 //
-// Passwords are kept only as salted slow hashes (libsodium's pwhash string,
-// Argon2id). Records are unique per account and timestamp. One connection,
-// shared by the server's threads behind a mutex; the slow hashing happens
-// outside it.
+// The store keeps what it is given and nothing more: an account is a name
+// and its password hash string (made and checked by the service, never
+// here), a record is unique per account and timestamp, and the database
+// enforces that. Every call is quick (no hashing) and safe from any thread.
+// A call that fails says why in error; a failure because the database
+// cannot be reached right now says so (DatabaseUnavailable), and the server
+// answers it with a 503 instead of a 500.
+//
+// Two back ends: SQLite in one file (one process), and PostgreSQL (any
+// number of processes on one database). Both hold the same tables, made and
+// upgraded by the numbered migrations of server/schema.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 // A stored record, as the game sends it.
 struct StoredRecord {
@@ -23,23 +29,78 @@ struct StoredRecord {
     std::string bests;  // 30 numbers joined by "|"
 };
 
+// Whole rows, for copying one database into another.
+struct AccountRow {
+    std::string name, hash;
+    int64_t created = 0;
+};
+struct RecordRow {
+    std::string user, userHash;  // the account and its hash when it was read
+    StoredRecord record;
+    int64_t received = 0;
+};
+
 class ScoreStore {
 public:
-    ~ScoreStore();
-    // Opens (creating when needed) the database file. False with a reason in error.
-    bool Open(const std::string& path, std::string& error);
-    enum class Login { Registered, Correct, Wrong, Failed };
-    // Checks the password of a known account, or registers a new one.
-    Login LogIn(const std::string& user, const std::string& password);
-    // True when the account exists and the password is its own.
-    bool Verify(const std::string& user, const std::string& password);
-    enum class Stored { Added, AlreadyThere, Failed };
-    Stored Add(const std::string& user, const StoredRecord& r);
-    // The best records of a table (mode + 100 x level + 1000 x flags), best first.
-    std::vector<StoredRecord> Table(int64_t table, int limit);
+    virtual ~ScoreStore() = default;
 
-private:
-    bool HashOf(const std::string& user, std::string& hash);
-    sqlite3* db_ = nullptr;
-    std::mutex lock_;
+    enum class Found { Yes, No, Failed };
+    // The password hash string of an account.
+    virtual Found HashOf(const std::string& user, std::string& hash, std::string& error) = 0;
+
+    enum class Created { Added, Taken, Failed };
+    // A new account; Taken when the name is already there (the stored one stays).
+    virtual Created AddUser(const std::string& user, const std::string& hash, std::string& error) = 0;
+
+    enum class Stored { Added, AlreadyThere, Failed };
+    // A record of an existing account.
+    virtual Stored Add(const std::string& user, const StoredRecord& r, std::string& error) = 0;
+
+    // The best records of a table (mode + 100 x level + 1000 x flags): higher
+    // score first, and of equal scores the newer (later timestamp) first.
+    virtual bool Table(int64_t table, int limit, std::vector<StoredRecord>& rows, std::string& error) = 0;
+
+    // True when the data can be read now.
+    virtual bool Healthy(std::string& error) = 0;
+
+    // Every account, then every record, each in the order it was stored; a
+    // callback returning false stops the reading (and Dump returns false).
+    virtual bool Dump(const std::function<bool(const AccountRow&)>& account,
+                      const std::function<bool(const RecordRow&)>& record, std::string& error) = 0;
+    // Adds, in one transaction, the accounts whose names are not there yet
+    // and the records not there yet (same account and timestamp) of accounts
+    // that hold the same hash here (a record of a namesake with another
+    // password is not copied: skipped counts those). Counts what was new.
+    struct Loaded {
+        int64_t accounts = 0, records = 0, skipped = 0;
+    };
+    virtual bool Load(const std::vector<AccountRow>& accounts, const std::vector<RecordRow>& records, Loaded& added,
+                      std::string& error) = 0;
 };
+
+// The start of the error of a call that failed because the database could
+// not be reached; such a call changed nothing that a retry would not find.
+extern const char* const DatabaseUnavailable;
+bool IsUnavailable(const std::string& error);
+
+struct StoreSettings {
+    int poolSize = 8;  // most connections one process opens (PostgreSQL)
+};
+
+// A database named as on the command line: "sqlite:FILE", "postgresql://…"
+// or "postgres://…" (a libpq URI), "postgresql:" followed by libpq's
+// key=value settings, or a plain FILE (SQLite). The tables are made or
+// upgraded to this server's schema; a database of a newer schema is
+// refused. Null with a reason in error.
+std::unique_ptr<ScoreStore> OpenStore(const std::string& name, const StoreSettings& settings, std::string& error);
+
+// The name of a database as it may be shown in a log: a password in it
+// is replaced by "***".
+std::string Shown(const std::string& name);
+
+// The SQLite store in a database file (created when missing, with the
+// process's umask). Null with a reason in error.
+std::unique_ptr<ScoreStore> OpenSqliteStore(const std::string& path, std::string& error);
+// The PostgreSQL store; conninfo is a libpq connection string or URI.
+std::unique_ptr<ScoreStore> OpenPostgresStore(const std::string& conninfo, const StoreSettings& settings,
+                                              std::string& error);
