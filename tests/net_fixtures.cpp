@@ -1,6 +1,7 @@
 // net_fixtures.cpp — the scripted server and the server process.
 #include "tests/net_fixtures.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <stdlib.h>
@@ -83,8 +84,16 @@ bool ScoreServerProcess::Start() {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        execl(MRD_SCORE_SERVER, MRD_SCORE_SERVER, "--port", "0", "--db", db.c_str(), "--motd", motd.c_str(),
-              static_cast<char*>(nullptr));
+        if (!log.empty()) {
+            const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+            if (err >= 0) dup2(err, 2);
+        }
+        const std::string database = Store();
+        std::vector<const char*> args = {MRD_SCORE_SERVER, "--port", "0", "--db", database.c_str(), "--motd",
+                                         motd.c_str()};
+        for (const std::string& o : options) args.push_back(o.c_str());
+        args.push_back(nullptr);
+        execv(MRD_SCORE_SERVER, const_cast<char* const*>(args.data()));
         _exit(127);
     }
     close(out[1]);
@@ -116,6 +125,13 @@ int ScoreServerProcess::Stop() {
     waitpid(pid, &status, 0);
     pid = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void ScoreServerProcess::Kill() {
+    if (pid == 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
 }
 
 std::string FileBytes(const std::string& path) {

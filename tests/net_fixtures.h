@@ -42,9 +42,16 @@ struct ScoreServerProcess {
     bool Start();
     // Ends it with SIGTERM and waits; its exit status (-1 when not running).
     int Stop();
+    // Ends it with SIGKILL, at once.
+    void Kill();
     std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+    // What --db names: the SQLite file db unless set (e.g. a PostgreSQL URI).
+    std::string Store() const { return store.empty() ? db : store; }
     std::string folder;  // ends in '/': scores.db and motd.txt live here
     std::string db, motd;
+    std::string store;
+    std::vector<std::string> options;  // more command-line options
+    std::string log;                   // where its error output goes ("": the test's own)
     int port = 0;
     int pid = 0;
 };

@@ -1,9 +1,9 @@
 // mrdangleton-scores as a real process: the three paths, registration and
 // passwords, deduplicated records, tables best first; bad paths, junk and
 // huge inputs answered without a crash; a burst of 1000 requests from 8
-// clients that loses no stored record.
+// clients that loses no stored record. Every test runs on both stores: a
+// SQLite file and a database of a throwaway PostgreSQL cluster.
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 #include <atomic>
 #include <thread>
@@ -12,6 +12,7 @@
 #include "online/thttp.h"
 #include "scores/scramble.h"
 #include "tests/net_fixtures.h"
+#include "tests/pg_cluster.h"
 
 namespace {
 
@@ -57,28 +58,24 @@ std::string SubmitRaw(const std::string& user, const std::string& password, cons
            Scramble(user + "|" + Scramble(user + "|" + password, CredentialKey) + "|" + record, "");
 }
 
-int64_t CountRows(const std::string& db, const char* sql) {
-    sqlite3* h = nullptr;
-    int64_t n = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            n = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return n;
-}
-
-class ScoreServer : public ::testing::Test {
+// The store a test runs on, by name: "sqlite" or "postgresql".
+class ScoreServer : public ::testing::TestWithParam<const char*> {
 protected:
+    PostgresCluster cluster;
     ScoreServerProcess server;
     std::string at;
     void SetUp() override {
         BuildDefaultKey();
+        if (std::string(GetParam()) == "postgresql") {
+            std::string error;
+            ASSERT_TRUE(cluster.Start(error)) << error;
+            server.store = cluster.NewDatabase("scores");
+            ASSERT_FALSE(server.store.empty());
+        }
         ASSERT_TRUE(server.Start());
         at = server.Address();
     }
+    int64_t CountRows(const char* sql) { return QueryStore(server.Store(), sql); }
     void TearDown() override {
         EXPECT_EQ(server.Stop(), 0) << "the server ends cleanly";
         OnlineUser.clear();
@@ -90,7 +87,7 @@ const std::string Bests = "|;]*-\xA3?U82xJ5%|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0
 
 }  // namespace
 
-TEST_F(ScoreServer, RegistersLogsInStoresAndServesTables) {
+TEST_P(ScoreServer, RegistersLogsInStoresAndServesTables) {
     const Reply first = Ask(at, Login("alice", "s3cret"));
     EXPECT_EQ(first.status, 200);
     EXPECT_EQ(first.body, "Welcome!|Welcome to the tables\nBe kind") << "the client drops the last line break";
@@ -113,7 +110,7 @@ TEST_F(ScoreServer, RegistersLogsInStoresAndServesTables) {
     EXPECT_EQ(ParseTableRows(table.body, 0, 0, 0).size(), 2u) << "the game reads what the server writes";
 }
 
-TEST_F(ScoreServer, BadRequestsAreAnsweredAndChangeNothing) {
+TEST_P(ScoreServer, BadRequestsAreAnsweredAndChangeNothing) {
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
     ASSERT_EQ(Ask(at, Submit("alice", "s3cret", Rec(40, 9000))).status, 200);
     const std::string good = Scramble("alice|" + Scramble("alice|s3cret", CredentialKey), "");
@@ -166,11 +163,11 @@ TEST_F(ScoreServer, BadRequestsAreAnsweredAndChangeNothing) {
     }
     // Still alive, and the stored record is still there.
     EXPECT_EQ(Ask(at, Login("alice", "s3cret")).body.rfind("Password Correct", 0), 0u);
-    EXPECT_EQ(CountRows(server.db, "SELECT COUNT(*) FROM records"), 2);
-    EXPECT_EQ(CountRows(server.db, "SELECT COUNT(*) FROM users"), 1);
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM records"), 2);
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM users"), 1);
 }
 
-TEST_F(ScoreServer, ABurstFromEightClientsLosesNothing) {
+TEST_P(ScoreServer, ABurstFromEightClientsLosesNothing) {
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
     ASSERT_EQ(Ask(at, Login("bobby", "hunter2")).status, 200);
     // Prepared here: the scramble key and the account globals are not for threads.
@@ -207,6 +204,20 @@ TEST_F(ScoreServer, ABurstFromEightClientsLosesNothing) {
     for (std::thread& t : clients) t.join();
     EXPECT_EQ(unanswered.load(), 0);
     EXPECT_EQ(stored.load(), Clients * Submissions);
-    EXPECT_EQ(CountRows(server.db, "SELECT COUNT(*) FROM records"), Clients * Submissions);
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM records"), Clients * Submissions);
     EXPECT_EQ(ParseTableRows(Ask(at, "/enscore/tables/275/0.txt").body, 0, 0, 0).size(), 16u);
 }
+
+TEST_P(ScoreServer, EightBitNamesComeBackAsSent) {
+    // The game's names are 8-bit characters (ISO-8859-1), not UTF-8.
+    const std::string user = "Jos\xE9\xFF", password = "p\xE4ss\xA0";
+    EXPECT_EQ(Ask(at, Login(user, password)).body.rfind("Welcome!", 0), 0u);
+    EXPECT_EQ(Ask(at, Login(user, password)).body.rfind("Password Correct", 0), 0u);
+    EXPECT_EQ(Ask(at, Login("Jos\xE9\xFE", password)).body.rfind("Welcome!", 0), 0u) << "another name";
+    EXPECT_EQ(Ask(at, Submit(user, password, Rec(40, 9000, 0, "Ren\xE9\x85\xA9"))).body, "Score Stored");
+    EXPECT_EQ(Ask(at, "/enscore/tables/275/0.txt").body.rfind("40|Ren\xE9\x85\xA9|", 0), 0u);
+    EXPECT_EQ(CountRows("SELECT COUNT(*) FROM users"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ScoreServer, ::testing::Values("sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
