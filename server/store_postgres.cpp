@@ -242,7 +242,11 @@ private:
                               "application_name", "dbname", "client_encoding", nullptr};
         const char* values[] = {"5", "30", "10", "3", "mrdangleton-scores", conninfo_.c_str(), "LATIN1", nullptr};
         PGconn* c = PQconnectdbParams(keys, values, 1);
-        if (c && PQstatus(c) == CONNECTION_OK) return c;
+        if (c && PQstatus(c) == CONNECTION_OK) {
+            // Notices ("already exists, skipping") are not for the log.
+            PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
+            return c;
+        }
         error = c ? MessageOf(c) : "out of memory";
         PQfinish(c);
         return nullptr;

@@ -74,16 +74,16 @@ ScoreServerProcess::~ScoreServerProcess() {
     std::filesystem::remove_all(folder, ec);
 }
 
-bool ScoreServerProcess::Start() {
+bool ScoreServerProcess::Start() { return Launch() && Listening(); }
+
+bool ScoreServerProcess::Launch() {
     int out[2];
-    if (pipe(out) != 0) return false;
+    if (pipe2(out, O_CLOEXEC) != 0) return false;
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a killed test
         dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
         if (!log.empty()) {
             const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
             if (err >= 0) dup2(err, 2);
@@ -98,17 +98,24 @@ bool ScoreServerProcess::Start() {
     }
     close(out[1]);
     pid = child;
+    output_ = out[0];
+    return true;
+}
+
+bool ScoreServerProcess::Listening() {
+    if (output_ < 0) return false;
     std::string line;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        pollfd p{out[0], POLLIN, 0};
+        pollfd p{output_, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char buf[256];
-        const ssize_t n = read(out[0], buf, sizeof buf);
+        const ssize_t n = read(output_, buf, sizeof buf);
         if (n <= 0) break;
         line.append(buf, size_t(n));
     }
-    close(out[0]);
+    close(output_);
+    output_ = -1;
     const size_t colon = line.rfind(':');
     if (line.compare(0, 13, "listening on ") != 0 || colon == std::string::npos) {
         Stop();

@@ -40,6 +40,10 @@ struct ScoreServerProcess {
     ~ScoreServerProcess();
     // Starts the server on a free port; false when it did not come up.
     bool Start();
+    // Start in two halves, for starting several at once: Launch runs the
+    // program, Listening waits for its port.
+    bool Launch();
+    bool Listening();
     // Ends it with SIGTERM and waits; its exit status (-1 when not running).
     int Stop();
     // Ends it with SIGKILL, at once.
@@ -54,6 +58,9 @@ struct ScoreServerProcess {
     std::string log;                   // where its error output goes ("": the test's own)
     int port = 0;
     int pid = 0;
+
+private:
+    int output_ = -1;
 };
 
 // All bytes of a file ("" when it cannot be read).
