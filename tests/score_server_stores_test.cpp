@@ -144,34 +144,28 @@ TEST_P(Stores, ANewDatabaseGetsEveryMigrationRecorded) {
 TEST_P(Stores, AnOlderDatabaseIsUpgradedWithItsRows) {
     TestDatabase db(GetParam());
     ASSERT_TRUE(db.started);
-    // What the first release made, with a player and a record in it.
+    // What the first release made, with an account and a record in it.
     const Migration& first = Migrations().front();
     ASSERT_TRUE(db.Exec(std::string("CREATE TABLE schema_version(version INTEGER PRIMARY KEY, applied BIGINT NOT "
                                     "NULL, what TEXT NOT NULL);") +
-                        db.Dialect(first) + "INSERT INTO schema_version VALUES(1, 1, 'accounts and records');"));
+                        db.Dialect(first) +
+                        "INSERT INTO schema_version VALUES(1, 1, 'accounts and records');"
+                        "INSERT INTO users VALUES('alice', 'x', 5);"
+                        "INSERT INTO records(\"user\", tableno, score, name, badges, stamp, level, mode, flags, quit, "
+                        "bests, received) VALUES('alice', 0, 40, 'Ann', 0, 9000, 0, 0, 0, 0, "
+                        "'0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1', 7);"));
     db.files.store = db.name;
-    {
-        ScoreServerProcess writer;
-        writer.store = db.name;
-        // The first release's rows are written by a server of this one:
-        // the rows are the same, only the version line differs.
-        ASSERT_TRUE(writer.Start());
-        ASSERT_EQ(Ask(writer.Address(), Login("alice", "s3cret")).body.rfind("Welcome!", 0), 0u);
-        ASSERT_EQ(Ask(writer.Address(), Submit("alice", "s3cret", 40, 9000)).body, "Score Stored");
-        EXPECT_EQ(writer.Stop(), 0);
-    }
-    ASSERT_TRUE(db.Exec("DELETE FROM schema_version WHERE version > 1"));
     ASSERT_TRUE(db.files.Start());
     EXPECT_EQ(db.Query("SELECT MAX(version) FROM schema_version"), LatestSchema());
-    EXPECT_EQ(Ask(db.files.Address(), Login("alice", "s3cret")).body.rfind("Password Correct", 0), 0u);
-    EXPECT_EQ(Ask(db.files.Address(), "/enscore/tables/275/0.txt").body.rfind("40|alice|", 0), 0u);
+    EXPECT_EQ(db.Query("SELECT COUNT(*) FROM schema_version"), int64_t(Migrations().size()));
+    EXPECT_EQ(Ask(db.files.Address(), "/enscore/tables/275/0.txt").body.rfind("40|Ann|0|9000|", 0), 0u);
+    EXPECT_EQ(db.Query("SELECT received FROM records"), 7);
+    EXPECT_EQ(db.Query("SELECT created FROM users"), 5);
 }
 
 TEST_P(Stores, ANewerDatabaseIsRefusedAndLeftAsItIs) {
     TestDatabase db(GetParam());
     ASSERT_TRUE(db.started);
-    ASSERT_TRUE(db.files.Start() || true);
-    db.files.Stop();
     db.files.store = db.name;
     ASSERT_TRUE(db.files.Start());
     ASSERT_EQ(Ask(db.files.Address(), Login("alice", "s3cret")).body.rfind("Welcome!", 0), 0u);
