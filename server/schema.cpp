@@ -35,6 +35,27 @@ const std::vector<Migration>& Migrations() {
          "  received BIGINT NOT NULL,"
          "  UNIQUE(\"user\", stamp));"
          "CREATE INDEX records_by_table ON records(tableno, score DESC, stamp DESC);"},
+        {2, "shared counts of failed log-ins and new accounts",
+         "CREATE TABLE login_limits("
+         "  key TEXT PRIMARY KEY,"
+         "  failures INTEGER NOT NULL DEFAULT 0,"
+         "  window_start REAL NOT NULL DEFAULT 0,"
+         "  locked_until REAL NOT NULL DEFAULT 0,"
+         "  last_failure REAL NOT NULL DEFAULT 0,"
+         "  locks INTEGER NOT NULL DEFAULT 0,"
+         "  times TEXT NOT NULL DEFAULT '',"
+         "  last_seen REAL NOT NULL DEFAULT 0);"
+         "CREATE INDEX login_limits_by_age ON login_limits(last_seen);",
+         "CREATE TABLE login_limits("
+         "  key TEXT PRIMARY KEY,"
+         "  failures INTEGER NOT NULL DEFAULT 0,"
+         "  window_start DOUBLE PRECISION NOT NULL DEFAULT 0,"
+         "  locked_until DOUBLE PRECISION NOT NULL DEFAULT 0,"
+         "  last_failure DOUBLE PRECISION NOT NULL DEFAULT 0,"
+         "  locks INTEGER NOT NULL DEFAULT 0,"
+         "  times TEXT NOT NULL DEFAULT '',"
+         "  last_seen DOUBLE PRECISION NOT NULL DEFAULT 0);"
+         "CREATE INDEX login_limits_by_age ON login_limits(last_seen);"},
     };
     return all;
 }

@@ -1,7 +1,7 @@
 // store.h — the score server's storage: accounts and records.
 //
 // The store keeps what it is given and nothing more: an account is a name
-// and its password hash string (made and checked by the service, never
+// and its password hash string (made and checked by server/passwords, never
 // here), a record is unique per account and timestamp, and the database
 // enforces that. Every call is quick (no hashing) and safe from any thread.
 // A call that fails says why in error; a failure because the database
@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -40,6 +41,16 @@ struct RecordRow {
     int64_t received = 0;
 };
 
+// The count of failed log-ins (or the times of new accounts) of one key,
+// shared by the server processes on one database (server/limits).
+struct LimitCount {
+    int failures = 0;
+    double windowStart = 0, lockedUntil = 0, lastFailure = 0;
+    int locks = 0;
+    std::deque<double> times;  // of the new accounts within the last hour
+    bool Empty() const { return failures == 0 && locks == 0 && lockedUntil == 0 && times.empty(); }
+};
+
 class ScoreStore {
 public:
     virtual ~ScoreStore() = default;
@@ -63,10 +74,14 @@ public:
     // True when the data can be read now.
     virtual bool Healthy(std::string& error) = 0;
 
+    // The calls below are those of the copy tool and of the counts shared
+    // by several servers; a store without them (a test's stand-in) fails
+    // them.
+
     // Every account, then every record, each in the order it was stored; a
     // callback returning false stops the reading (and Dump returns false).
     virtual bool Dump(const std::function<bool(const AccountRow&)>& account,
-                      const std::function<bool(const RecordRow&)>& record, std::string& error) = 0;
+                      const std::function<bool(const RecordRow&)>& record, std::string& error);
     // Adds, in one transaction, the accounts whose names are not there yet
     // and the records not there yet (same account and timestamp) of accounts
     // that hold the same hash here (a record of a namesake with another
@@ -75,8 +90,24 @@ public:
         int64_t accounts = 0, records = 0, skipped = 0;
     };
     virtual bool Load(const std::vector<AccountRow>& accounts, const std::vector<RecordRow>& records, Loaded& added,
-                      std::string& error) = 0;
+                      std::string& error);
+
+    // The shared counts of the keys (an unknown key counts nothing), in
+    // their order.
+    virtual bool ReadLimits(const std::vector<std::string>& keys, std::vector<LimitCount>& counts,
+                            std::string& error);
+    // Changes the count of a key in one transaction that no other process
+    // can interleave with; a count left empty is removed. now (when not 0)
+    // is when the key was last seen.
+    virtual bool ChangeLimit(const std::string& key, double now, const std::function<void(LimitCount&)>& change,
+                             std::string& error);
+    // Removes the counts last seen before, unless locked after now.
+    virtual bool PruneLimits(double before, double now, std::string& error);
 };
+
+// The sign-up times of a count as stored ("" or numbers joined by spaces).
+std::string TimesText(const std::deque<double>& times);
+std::deque<double> TimesOf(const std::string& text);
 
 // The start of the error of a call that failed because the database could
 // not be reached; such a call changed nothing that a retry would not find.
@@ -85,6 +116,9 @@ bool IsUnavailable(const std::string& error);
 
 struct StoreSettings {
     int poolSize = 8;  // most connections one process opens (PostgreSQL)
+    // Where the store tells of the database going away and coming back
+    // (standard error when not set).
+    std::function<void(const std::string&)> log;
 };
 
 // A database named as on the command line: "sqlite:FILE", "postgresql://…"
@@ -93,6 +127,10 @@ struct StoreSettings {
 // upgraded to this server's schema; a database of a newer schema is
 // refused. Null with a reason in error.
 std::unique_ptr<ScoreStore> OpenStore(const std::string& name, const StoreSettings& settings, std::string& error);
+
+// The file of a SQLite database named as OpenStore takes it ("" for
+// another kind).
+std::string SqliteFile(const std::string& name);
 
 // The name of a database as it may be shown in a log: a password in it
 // is replaced by "***".

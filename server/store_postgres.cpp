@@ -61,6 +61,18 @@ PGresult* Exec(PGconn* c, const char* sql, const std::vector<std::string>& param
     return PQexecParams(c, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
 }
 
+// The statements of every request, prepared once per connection.
+const char* const TableSql =
+    "SELECT score, name, badges, stamp, level, mode, flags, quit, bests FROM records "
+    "WHERE tableno = $1 ORDER BY score DESC, stamp DESC LIMIT $2";
+const char* const HashSql = "SELECT pwhash FROM users WHERE name = $1";
+
+PGresult* ExecPrepared(PGconn* c, const char* name, const std::vector<std::string>& params) {
+    std::vector<const char*> values;
+    for (const std::string& p : params) values.push_back(p.c_str());
+    return PQexecPrepared(c, name, int(values.size()), values.data(), nullptr, nullptr, 0);
+}
+
 // True when a failure means the connection is gone (or the server is going
 // away or not ready), not that the statement was wrong.
 bool ConnectionLost(PGconn* c, const Result& r) {
@@ -83,30 +95,29 @@ enum class Step { Done, Failed, Lost };
 class PostgresStore : public ScoreStore {
 public:
     PostgresStore(std::string conninfo, const StoreSettings& settings)
-        : conninfo_(std::move(conninfo)), size_(settings.poolSize > 0 ? settings.poolSize : 1) {}
+        : conninfo_(std::move(conninfo)), size_(settings.poolSize > 0 ? settings.poolSize : 1), log_(settings.log) {
+        if (!log_) log_ = [](const std::string& line) { std::fprintf(stderr, "mrdangleton-scores: %s\n", line.c_str()); };
+    }
 
     ~PostgresStore() override {
         for (PGconn* c : idle_) PQfinish(c);
     }
 
     bool Open(std::string& error) {
-        PGconn* c = Connect(error);
+        // The statements are prepared on connections made once the tables
+        // are there.
+        PGconn* c = ConnectOnly(error);
         if (!c) return false;
         const bool ok = Migrate(c, error);
-        if (ok) {
-            std::lock_guard<std::mutex> g(lock_);
-            ++open_;
-            idle_.push_back(c);
-        } else {
-            PQfinish(c);
-        }
+        PQfinish(c);
+        migrated_ = ok;
         return ok;
     }
 
     Found HashOf(const std::string& user, std::string& hash, std::string& error) override {
         Found found = Found::Failed;
         Run("reading an account", error, [&](PGconn* c, std::string& why) {
-            Result r(Exec(c, "SELECT pwhash FROM users WHERE name = $1", {user}));
+            Result r(ExecPrepared(c, "hash", {user}));
             if (!r.Ok()) return Fail(c, r, why);
             found = r.Rows() == 1 ? Found::Yes : Found::No;
             if (found == Found::Yes) hash = r.Text(0, 0);
@@ -140,10 +151,7 @@ public:
 
     bool Table(int64_t table, int limit, std::vector<StoredRecord>& rows, std::string& error) override {
         return Run("reading a table", error, [&](PGconn* c, std::string& why) {
-            Result r(Exec(c,
-                          "SELECT score, name, badges, stamp, level, mode, flags, quit, bests FROM records "
-                          "WHERE tableno = $1 ORDER BY score DESC, stamp DESC LIMIT $2",
-                          {std::to_string(table), std::to_string(limit)}));
+            Result r(ExecPrepared(c, "table", {std::to_string(table), std::to_string(limit)}));
             if (!r.Ok()) return Fail(c, r, why);
             rows.clear();
             for (int i = 0; i < r.Rows(); ++i) rows.push_back(RecordAt(r, i, 0));
@@ -194,7 +202,88 @@ public:
         return ok;
     }
 
+    bool ReadLimits(const std::vector<std::string>& keys, std::vector<LimitCount>& counts,
+                    std::string& error) override {
+        std::string in;
+        for (size_t i = 0; i < keys.size(); ++i) in += (i ? ", $" : "$") + std::to_string(i + 1);
+        const std::string sql =
+            "SELECT key, failures, window_start, locked_until, last_failure, locks, times FROM login_limits "
+            "WHERE key IN (" + in + ")";
+        return Run("reading the log-in limits", error, [&](PGconn* c, std::string& why) {
+            Result r(Exec(c, sql.c_str(), keys));
+            if (!r.Ok()) return Fail(c, r, why);
+            counts.assign(keys.size(), LimitCount());
+            for (int row = 0; row < r.Rows(); ++row)
+                for (size_t i = 0; i < keys.size(); ++i)
+                    if (keys[i] == r.Text(row, 0)) counts[i] = LimitAt(r, row, 1);
+            return Step::Done;
+        });
+    }
+
+    bool ChangeLimit(const std::string& key, double now, const std::function<void(LimitCount&)>& change,
+                     std::string& error) override {
+        return Run("counting a log-in limit", error, [&](PGconn* c, std::string& why) {
+            Result begin(Exec(c, "BEGIN"));
+            if (!begin.Ok()) return Fail(c, begin, why);
+            // The row exists before it is locked, so that two processes
+            // counting a new key wait for each other.
+            Result made(Exec(c, "INSERT INTO login_limits(key) VALUES($1) ON CONFLICT (key) DO NOTHING", {key}));
+            Result read(Exec(c,
+                             "SELECT key, failures, window_start, locked_until, last_failure, locks, times "
+                             "FROM login_limits WHERE key = $1 FOR UPDATE",
+                             {key}));
+            const Step step = !made.Ok() ? Fail(c, made, why) : !read.Ok() ? Fail(c, read, why) : Step::Done;
+            if (step != Step::Done || read.Rows() != 1) {
+                Result rollback(Exec(c, "ROLLBACK"));
+                if (step == Step::Done) why = "the count vanished";
+                return step == Step::Done ? Step::Failed : step;
+            }
+            LimitCount count = LimitAt(read, 0, 1);
+            change(count);
+            Result write(count.Empty() ? Exec(c, "DELETE FROM login_limits WHERE key = $1", {key})
+                                       : Exec(c,
+                                              "UPDATE login_limits SET failures = $2, window_start = $3, "
+                                              "locked_until = $4, last_failure = $5, locks = $6, times = $7, "
+                                              "last_seen = GREATEST(last_seen, $8) WHERE key = $1",
+                                              {key, std::to_string(count.failures), Real(count.windowStart),
+                                               Real(count.lockedUntil), Real(count.lastFailure),
+                                               std::to_string(count.locks), TimesText(count.times), Real(now)}));
+            if (!write.Ok()) {
+                const Step failed = Fail(c, write, why);
+                Result rollback(Exec(c, "ROLLBACK"));
+                return failed;
+            }
+            Result commit(Exec(c, "COMMIT"));
+            return commit.Ok() ? Step::Done : Fail(c, commit, why);
+        });
+    }
+
+    bool PruneLimits(double before, double now, std::string& error) override {
+        return Run("forgetting old log-in limits", error, [&](PGconn* c, std::string& why) {
+            Result r(Exec(c, "DELETE FROM login_limits WHERE last_seen < $1 AND locked_until <= $2",
+                          {Real(before), Real(now)}));
+            return r.Ok() ? Step::Done : Fail(c, r, why);
+        });
+    }
+
 private:
+    static std::string Real(double v) {
+        char buf[40];
+        std::snprintf(buf, sizeof buf, "%.3f", v);
+        return buf;
+    }
+
+    static LimitCount LimitAt(const Result& q, int row, int from) {
+        LimitCount c;
+        c.failures = int(q.Int(row, from));
+        c.windowStart = std::strtod(PQgetvalue(q.r, row, from + 1), nullptr);
+        c.lockedUntil = std::strtod(PQgetvalue(q.r, row, from + 2), nullptr);
+        c.lastFailure = std::strtod(PQgetvalue(q.r, row, from + 3), nullptr);
+        c.locks = int(q.Int(row, from + 4));
+        c.times = TimesOf(q.Text(row, from + 5));
+        return c;
+    }
+
     static constexpr const char* InsertRecordSql =
         "INSERT INTO records(\"user\", tableno, score, name, badges, stamp, level, mode, flags, quit, bests, "
         "received) VALUES($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12) ON CONFLICT (\"user\", stamp) DO NOTHING";
@@ -236,6 +325,20 @@ private:
     }
 
     PGconn* Connect(std::string& error) {
+        PGconn* c = ConnectOnly(error);
+        if (!c || !migrated_) return c;
+        for (const auto& [name, sql] : {std::pair<const char*, const char*>{"table", TableSql}, {"hash", HashSql}}) {
+            Result r(PQprepare(c, name, sql, 0, nullptr));
+            if (!r.Ok()) {
+                error = "preparing: " + MessageOf(c);
+                PQfinish(c);
+                return nullptr;
+            }
+        }
+        return c;
+    }
+
+    PGconn* ConnectOnly(std::string& error) {
         // Settings given in the connection string win over these defaults,
         // except the encoding, which the stored bytes depend on.
         const char* keys[] = {"connect_timeout", "keepalives_idle", "keepalives_interval", "keepalives_count",
@@ -312,7 +415,7 @@ private:
                 PGconn* c = Connect(why);
                 l.lock();
                 if (c) {
-                    if (down_) std::fprintf(stderr, "mrdangleton-scores: database connection restored\n");
+                    if (down_) log_("database connection restored");
                     down_ = false;
                     return c;
                 }
@@ -358,7 +461,7 @@ private:
 
     // Called with lock_ held.
     void MarkDown(const std::string& why) {
-        if (!down_) std::fprintf(stderr, "mrdangleton-scores: database unavailable: %s\n", why.c_str());
+        if (!down_) log_("database unavailable: " + why);
         down_ = true;
         lastError_ = why;
         retryAt_ = Clock::now() + ReconnectPause;
@@ -454,7 +557,9 @@ private:
     }
 
     const std::string conninfo_;
+    bool migrated_ = false;
     const int size_;
+    std::function<void(const std::string&)> log_;
     std::mutex lock_;
     std::condition_variable freed_;
     std::vector<PGconn*> idle_;

@@ -1,8 +1,9 @@
-// store_sqlite.cpp — ScoreStore over one SQLite file.
-//
-// One connection, shared by the server's threads behind a mutex.
+// store_sqlite.cpp — ScoreStore over one SQLite connection in WAL mode,
+// shared by the server's threads behind a mutex (every call is short).
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 
@@ -16,6 +17,7 @@ struct Statement {
     sqlite3_stmt* s = nullptr;
     Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
     ~Statement() { sqlite3_finalize(s); }
+    bool Ready() const { return s != nullptr; }
     void Text(int i, const std::string& v) { sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_TRANSIENT); }
     void Int(int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
     int64_t ColumnInt(int i) { return sqlite3_column_int64(s, i); }
@@ -39,6 +41,7 @@ public:
             error = db_ ? sqlite3_errmsg(db_) : "out of memory";
             return false;
         }
+        sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, 5000);
         return Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", error) && Migrate(error);
     }
@@ -46,6 +49,7 @@ public:
     Found HashOf(const std::string& user, std::string& hash, std::string& error) override {
         std::lock_guard<std::mutex> g(lock_);
         Statement st(db_, "SELECT pwhash FROM users WHERE name = ?1");
+        if (!st.Ready()) return Fail(error), Found::Failed;
         st.Text(1, user);
         const int rc = sqlite3_step(st.s);
         if (rc == SQLITE_ROW) {
@@ -53,7 +57,7 @@ public:
             return Found::Yes;
         }
         if (rc == SQLITE_DONE) return Found::No;
-        error = Why("reading an account");
+        Fail(error);
         return Found::Failed;
     }
 
@@ -72,21 +76,22 @@ public:
         Statement st(db_,
                      "SELECT score, name, badges, stamp, level, mode, flags, quit, bests FROM records "
                      "WHERE tableno = ?1 ORDER BY score DESC, stamp DESC LIMIT ?2");
+        if (!st.Ready()) return Fail(error), false;
         st.Int(1, table);
         st.Int(2, limit);
         rows.clear();
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) rows.push_back(RecordAt(st, 0));
         if (rc == SQLITE_DONE) return true;
-        error = Why("reading a table");
+        Fail(error);
         return false;
     }
 
     bool Healthy(std::string& error) override {
         std::lock_guard<std::mutex> g(lock_);
         Statement st(db_, "SELECT COUNT(*) FROM schema_version");
-        if (sqlite3_step(st.s) == SQLITE_ROW) return true;
-        error = Why("reading the schema version");
+        if (st.Ready() && sqlite3_step(st.s) == SQLITE_ROW) return true;
+        Fail(error);
         return false;
     }
 
@@ -119,7 +124,7 @@ public:
             st.Text(1, r.user);
             const int rc = sqlite3_step(st.s);
             if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-                error = Why("reading an account");
+                Fail(error);
                 ok = false;
             } else if (rc == SQLITE_DONE || st.ColumnText(0) != r.userHash) {
                 ++n.skipped;
@@ -140,8 +145,99 @@ public:
         return true;
     }
 
+    bool ReadLimits(const std::vector<std::string>& keys, std::vector<LimitCount>& counts,
+                    std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        counts.clear();
+        for (const std::string& key : keys) {
+            counts.emplace_back();
+            if (!ReadLimit(key, counts.back(), error)) return false;
+        }
+        return true;
+    }
+
+    bool ChangeLimit(const std::string& key, double now, const std::function<void(LimitCount&)>& change,
+                     std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!Exec("BEGIN IMMEDIATE", error)) return false;
+        LimitCount c;
+        bool ok = ReadLimit(key, c, error);
+        if (ok) {
+            change(c);
+            Statement st(db_, c.Empty() ? "DELETE FROM login_limits WHERE key = ?1"
+                                        : "INSERT INTO login_limits(key, failures, window_start, locked_until, "
+                                          "last_failure, locks, times, last_seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                                          "?8) ON CONFLICT(key) DO UPDATE SET failures = ?2, window_start = ?3, "
+                                          "locked_until = ?4, last_failure = ?5, locks = ?6, times = ?7, "
+                                          "last_seen = MAX(last_seen, ?8)");
+            ok = st.Ready();
+            if (ok) {
+                st.Text(1, key);
+                if (!c.Empty()) {
+                    st.Int(2, c.failures);
+                    sqlite3_bind_double(st.s, 3, c.windowStart);
+                    sqlite3_bind_double(st.s, 4, c.lockedUntil);
+                    sqlite3_bind_double(st.s, 5, c.lastFailure);
+                    st.Int(6, c.locks);
+                    st.Text(7, TimesText(c.times));
+                    sqlite3_bind_double(st.s, 8, now);
+                }
+                ok = sqlite3_step(st.s) == SQLITE_DONE;
+            }
+            if (!ok) Fail(error);
+        }
+        std::string ignored;
+        if (!ok || !Exec("COMMIT", error)) {
+            Exec("ROLLBACK", ignored);
+            return false;
+        }
+        return true;
+    }
+
+    bool PruneLimits(double before, double now, std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        Statement st(db_, "DELETE FROM login_limits WHERE last_seen < ?1 AND locked_until <= ?2");
+        if (!st.Ready()) return Fail(error), false;
+        sqlite3_bind_double(st.s, 1, before);
+        sqlite3_bind_double(st.s, 2, now);
+        if (sqlite3_step(st.s) != SQLITE_DONE) return Fail(error), false;
+        return true;
+    }
+
 private:
-    std::string Why(const char* what) { return std::string(what) + ": " + sqlite3_errmsg(db_); }
+    bool ReadLimit(const std::string& key, LimitCount& c, std::string& error) {
+        Statement st(db_,
+                     "SELECT failures, window_start, locked_until, last_failure, locks, times FROM login_limits "
+                     "WHERE key = ?1");
+        if (!st.Ready()) return Fail(error), false;
+        st.Text(1, key);
+        const int rc = sqlite3_step(st.s);
+        if (rc == SQLITE_ROW) {
+            c.failures = int(st.ColumnInt(0));
+            c.windowStart = sqlite3_column_double(st.s, 1);
+            c.lockedUntil = sqlite3_column_double(st.s, 2);
+            c.lastFailure = sqlite3_column_double(st.s, 3);
+            c.locks = int(st.ColumnInt(4));
+            c.times = TimesOf(st.ColumnText(5));
+            return true;
+        }
+        if (rc == SQLITE_DONE) return true;
+        Fail(error);
+        return false;
+    }
+
+    // The reason of the last failure, with SQLite's own words and code.
+    void Fail(std::string& error) {
+        const int lastErrno = errno;  // called right after the failed call
+        const int code = sqlite3_extended_errcode(db_);
+        error = std::string("database: ") + sqlite3_errmsg(db_) + " (code " + std::to_string(code);
+        // What the system said, when a file operation was what failed.
+        const int primary = code & 0xff;
+        const int system = sqlite3_system_errno(db_) ? sqlite3_system_errno(db_) : lastErrno;
+        if ((primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN) && system != 0)
+            error += std::string(", system: ") + std::strerror(system);
+        error += ")";
+    }
 
     bool Exec(const char* sql, std::string& error) {
         char* msg = nullptr;
@@ -173,7 +269,7 @@ private:
             return false;
         Statement st(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
         if (sqlite3_step(st.s) != SQLITE_ROW) {
-            error = Why("reading the schema version");
+            Fail(error);
             return false;
         }
         const int64_t current = st.ColumnInt(0);
@@ -192,7 +288,7 @@ private:
             mark.Int(2, Now());
             mark.Text(3, m.what);
             if (sqlite3_step(mark.s) != SQLITE_DONE) {
-                error = Why("recording a migration");
+                Fail(error);
                 return false;
             }
         }
@@ -215,11 +311,12 @@ private:
 
     Created InsertUser(const std::string& user, const std::string& hash, int64_t created, std::string& error) {
         Statement st(db_, "INSERT OR IGNORE INTO users(name, pwhash, created) VALUES(?1, ?2, ?3)");
+        if (!st.Ready()) return Fail(error), Created::Failed;
         st.Text(1, user);
         st.Text(2, hash);
         st.Int(3, created);
         if (sqlite3_step(st.s) != SQLITE_DONE) {
-            error = Why("adding an account");
+            Fail(error);
             return Created::Failed;
         }
         return sqlite3_changes(db_) == 1 ? Created::Added : Created::Taken;
@@ -229,6 +326,7 @@ private:
         Statement st(db_,
                      "INSERT OR IGNORE INTO records(user, tableno, score, name, badges, stamp, level, mode, flags, "
                      "quit, bests, received) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
+        if (!st.Ready()) return Fail(error), Stored::Failed;
         st.Text(1, user);
         st.Int(2, r.mode + 100 * r.level + 1000 * r.flags);
         st.Int(3, r.score);
@@ -242,7 +340,7 @@ private:
         st.Text(11, r.bests);
         st.Int(12, received);
         if (sqlite3_step(st.s) != SQLITE_DONE) {
-            error = Why("adding a record");
+            Fail(error);
             return Stored::Failed;
         }
         return sqlite3_changes(db_) == 1 ? Stored::Added : Stored::AlreadyThere;
@@ -256,7 +354,7 @@ private:
             while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
                 if (!account({st.ColumnText(0), st.ColumnText(1), st.ColumnInt(2)})) return false;
             if (rc != SQLITE_DONE) {
-                error = Why("reading the accounts");
+                Fail(error);
                 return false;
             }
         }
@@ -273,7 +371,7 @@ private:
             if (!record(row)) return false;
         }
         if (rc == SQLITE_DONE) return true;
-        error = Why("reading the records");
+        Fail(error);
         return false;
     }
 

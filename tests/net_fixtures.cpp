@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -74,9 +75,15 @@ ScoreServerProcess::~ScoreServerProcess() {
     std::filesystem::remove_all(folder, ec);
 }
 
-bool ScoreServerProcess::Start() { return Launch() && Listening(); }
+bool ScoreServerProcess::Start(const std::vector<std::string>& options) { return Launch(options) && Listening(); }
 
-bool ScoreServerProcess::Launch() {
+bool ScoreServerProcess::Launch(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {MRD_SCORE_SERVER, "--port", "0", "--db", Store(), "--motd", motd};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string errPath = folder + "stderr.txt";
     int out[2];
     if (pipe2(out, O_CLOEXEC) != 0) return false;
     const pid_t child = fork();
@@ -84,16 +91,15 @@ bool ScoreServerProcess::Launch() {
     if (child == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a killed test
         dup2(out[1], 1);
-        if (!log.empty()) {
-            const int err = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-            if (err >= 0) dup2(err, 2);
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (err >= 0) dup2(err, 2);
+        if (fileSizeLimit > 0) {
+            // A full disk as the server sees it: writes past the limit fail.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
         }
-        const std::string database = Store();
-        std::vector<const char*> args = {MRD_SCORE_SERVER, "--port", "0", "--db", database.c_str(), "--motd",
-                                         motd.c_str()};
-        for (const std::string& o : options) args.push_back(o.c_str());
-        args.push_back(nullptr);
-        execv(MRD_SCORE_SERVER, const_cast<char* const*>(args.data()));
+        execv(MRD_SCORE_SERVER, argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -116,12 +122,14 @@ bool ScoreServerProcess::Listening() {
     }
     close(output_);
     output_ = -1;
+    line = line.substr(0, line.find('\n'));  // the first address, when there are several
     const size_t colon = line.rfind(':');
     if (line.compare(0, 13, "listening on ") != 0 || colon == std::string::npos) {
         Stop();
         return false;
     }
     port = std::atoi(line.c_str() + colon + 1);
+    address = line.substr(13);
     return port > 0;
 }
 
@@ -140,6 +148,8 @@ void ScoreServerProcess::Kill() {
     waitpid(pid, nullptr, 0);
     pid = 0;
 }
+
+std::string ScoreServerProcess::Log() const { return FileBytes(folder + "stderr.txt"); }
 
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

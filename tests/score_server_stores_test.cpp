@@ -214,8 +214,7 @@ TEST(PostgresStore, ThreeServersOneKilledLoseAndDoubleNothing) {
         // Started at once: their migrations meet on the fresh database.
         for (ScoreServerProcess& s : servers) {
             s.store = db;
-            s.options = {"--db-pool", "3"};
-            ASSERT_TRUE(s.Launch());
+            ASSERT_TRUE(s.Launch({"--db-pool", "3", "--signups", "1000"}));
         }
         for (ScoreServerProcess& s : servers) ASSERT_TRUE(s.Listening());
     }
@@ -295,7 +294,6 @@ TEST(PostgresStore, ALostDatabaseIsAnswered503UntilItIsBack) {
     ASSERT_TRUE(cluster.Start(error)) << error;
     ScoreServerProcess server;
     server.store = cluster.NewDatabase("scores");
-    server.log = server.folder + "server.log";
     ASSERT_TRUE(server.Start());
     const std::string at = server.Address();
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).body.rfind("Welcome!", 0), 0u);
@@ -316,7 +314,7 @@ TEST(PostgresStore, ALostDatabaseIsAnswered503UntilItIsBack) {
         for (const std::string& path : paths) EXPECT_EQ(Ask(at, path).status, 503) << path;
     int status = 0;
     EXPECT_EQ(waitpid(server.pid, &status, WNOHANG), 0) << "the server is still up";
-    EXPECT_NE(FileBytes(server.log).find("database unavailable"), std::string::npos) << FileBytes(server.log);
+    EXPECT_NE(server.Log().find("database unavailable"), std::string::npos) << server.Log();
 
     ASSERT_TRUE(cluster.Start(error)) << error;
     Reply back;
@@ -329,7 +327,7 @@ TEST(PostgresStore, ALostDatabaseIsAnswered503UntilItIsBack) {
     EXPECT_EQ(cluster.Query("scores", "SELECT COUNT(*) FROM records"), 1);
     EXPECT_EQ(cluster.Query("scores", "SELECT COUNT(*) FROM users"), 1);
     EXPECT_EQ(Ask(at, Submit("alice", "s3cret", 50, 9001)).body, "Score Stored");
-    EXPECT_NE(FileBytes(server.log).find("database connection restored"), std::string::npos);
+    EXPECT_NE(server.Log().find("database connection restored"), std::string::npos);
     EXPECT_EQ(server.Stop(), 0);
 }
 
@@ -395,4 +393,34 @@ TEST(PostgresStore, TheCopyFromSqliteTakesEverythingOnce) {
         while (!kept.empty() && kept.back() == '\n') kept.pop_back();
         EXPECT_EQ(got, kept) << table;
     }
+}
+
+// The limits on guessing and on new accounts hold across the processes on
+// one database: a guesser taking turns between two servers is locked out
+// of both after the same number of guesses as on one.
+TEST(PostgresStore, TwoServersShareTheLogInLimits) {
+    BuildDefaultKey();
+    PostgresCluster cluster;
+    std::string error;
+    ASSERT_TRUE(cluster.Start(error)) << error;
+    const std::string db = cluster.NewDatabase("scores");
+    ScoreServerProcess a, b;
+    a.store = b.store = db;
+    ASSERT_TRUE(a.Start({"--signups", "3"}));
+    ASSERT_TRUE(b.Start({"--signups", "3"}));
+    const std::string at[2] = {a.Address(), b.Address()};
+    ASSERT_EQ(Ask(at[0], Login("alice", "s3cret")).body.rfind("Welcome!", 0), 0u);
+    for (int i = 0; i < 10; ++i) ASSERT_EQ(Ask(at[i % 2], Login("alice", "guess" + std::to_string(i))).body, "Wrong Password");
+    EXPECT_EQ(Ask(at[0], Login("alice", "s3cret")).status, 429);
+    EXPECT_EQ(Ask(at[1], Login("alice", "s3cret")).status, 429);
+    EXPECT_EQ(Ask(at[1], Submit("alice", "s3cret", 40, 9000)).status, 429);
+    // Two more accounts (three from this address in all), one on each...
+    EXPECT_EQ(Ask(at[0], Login("bobby", "s3cret")).body.rfind("Welcome!", 0), 0u);
+    EXPECT_EQ(Ask(at[1], Login("carol", "s3cret")).body.rfind("Welcome!", 0), 0u);
+    // ...and the fourth is refused by either.
+    EXPECT_EQ(Ask(at[0], Login("daisy", "s3cret")).status, 429);
+    EXPECT_EQ(Ask(at[1], Login("daisy", "s3cret")).status, 429);
+    EXPECT_EQ(cluster.Query("scores", "SELECT COUNT(*) FROM users"), 3);
+    EXPECT_EQ(a.Stop(), 0);
+    EXPECT_EQ(b.Stop(), 0);
 }
