@@ -17,6 +17,7 @@
 #include "bench/bench.h"
 #include "online/online.h"
 #include "online/thttp.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "tests/net_fixtures.h"
 #include "tests/pg_cluster.h"
@@ -36,8 +37,8 @@ static bool StartFilled(ScoreServerProcess& server) {
     BuildDefaultKey();
     if (!StartUnlimited(server)) return false;
     const std::string at = server.Address();
-    OnlineUser = "bench";
-    OnlinePassword = "benchpass";
+    ScoreBook.OnlineUser = "bench";
+    ScoreBook.OnlinePassword = "benchpass";
     Answered(at, "/enscore/login.php?week=275&input=" + LoginInput());
     for (int i = 0; i < 30; ++i) {
         Scores s;

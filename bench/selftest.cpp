@@ -42,18 +42,18 @@ SelfTestRun RunSelfTest() {
     ResetProgramState();
     InstallProgramHooks();
     if (OpenBenchWindow()) {
-        ScreenWidth = 800, ScreenHeight = 600, VirtualWidth = 1280, VirtualHeight = 960;
-        plat::SetVirtualResolution(VirtualWidth, VirtualHeight);
+        Screen.ScreenWidth = 800, Screen.ScreenHeight = 600, Screen.VirtualWidth = 1280, Screen.VirtualHeight = 960;
+        plat::SetVirtualResolution(Screen.VirtualWidth, Screen.VirtualHeight);
         plat::ChangeDir(root + "Files/");
         OpenDebugLog();
-        plat::ChangeDir(GameFolder);
-        FirstFrameShown = 1;  // the loading frame and its jingle belong to start-up
+        plat::ChangeDir(Identity.GameFolder);
+        Screen.FirstFrameShown = 1;  // the loading frame and its jingle belong to start-up
         LoadCommonAssets();
-        LastPresentTime = plat::Millis();
+        Frame.LastPresentTime = plat::Millis();
         const auto t0 = std::chrono::steady_clock::now();
         EngineTest(60, 2);
         run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        run.best = EngineTestBest;
+        run.best = SelfTest.EngineTestBest;
         run.renderer = plat::RendererName();
         CloseDebugLog();
         std::string text;
@@ -86,7 +86,7 @@ MRD_FIGURE(selftest_ms, "ms") {
     }
     char line[200];
     std::snprintf(line, sizeof line, "renderer %s; best count %d; ESS now %d", run.renderer.c_str(), run.best,
-                  Settings[ESS]);
+                  Config.Settings[ESS]);
     Note(line);
     NoteBlock(run);
     return run.ms;

@@ -32,8 +32,8 @@ static double SpriteFrameMs(int image, int n) {
             DrawRotation(Rand(1, 360));
             SetInk(0, 0, 0, 0);
             DrawScale(2);
-            const int y = Rand(1, VirtualHeight);
-            const int x = Rand(1, VirtualWidth);
+            const int y = Rand(1, Screen.VirtualHeight);
+            const int x = Rand(1, Screen.VirtualWidth);
             plat::DrawImage(image, float(x), float(y), 0);
         }
         plat::Present(false);

@@ -22,9 +22,7 @@
 #include "present/frame.h"
 
 EngineTestHooks SelfTestHooks;
-int EngineTestBest = 0;
-
-void ResetEngineTestState() { EngineTestBest = 0; }
+EngineTestState SelfTest;
 
 namespace {
 
@@ -46,13 +44,13 @@ std::string NumberText(double v) {
 // The backdrop with both logos at their places along the slide: p runs
 // from -1 (off the edges) to 1 (resting at 0.3 and 0.7 of the screen).
 void DrawLogos(double p) {
-    const double W = VirtualWidth, H = VirtualHeight;
+    const double W = Screen.VirtualWidth, H = Screen.VirtualHeight;
     BeginFrame(1);
     ResetDrawState();
     DrawBackground();
     DrawScale(1.5);
-    plat::DrawImage(CollectionLogo, float(W * 0.3 * p), float(H * 0.3), 0);
-    plat::DrawImage(SiteLogo, float(W - W * 0.3 * p), float(H - H * 0.3), 0);
+    plat::DrawImage(Assets.CollectionLogo, float(W * 0.3 * p), float(H * 0.3), 0);
+    plat::DrawImage(Assets.SiteLogo, float(W - W * 0.3 * p), float(H - H * 0.3), 0);
     DrawScale(1);
 }
 
@@ -66,9 +64,9 @@ void DrawInvisibleSprites(int count, double scale) {
         DrawRotation(Rand(1, 360));
         SetInk(0, 0, 0, 0);
         DrawScale(scale);
-        const int y = Rand(1, VirtualHeight);
-        const int x = Rand(1, VirtualWidth);
-        plat::DrawImage(IconStripMasked, float(x), float(y), 0);
+        const int y = Rand(1, Screen.VirtualHeight);
+        const int x = Rand(1, Screen.VirtualWidth);
+        plat::DrawImage(Assets.IconStripMasked, float(x), float(y), 0);
     }
 }
 
@@ -77,9 +75,9 @@ void LogResults(int target) {
     LogLine("Engine Test Results");
     LogLine("");
     LogLine("\tMaximum Sprites Allowed for " + Str(target) + " Frames Per Second");
-    LogLine("\tMain sprites : " + Str(DrawLimit[1]));
-    LogLine("\tGlowy Sprites : " + Str(DrawLimit[2]));
-    LogLine("\tParticles : " + Str(DrawLimit[3]));
+    LogLine("\tMain sprites : " + Str(Drawing.DrawLimit[1]));
+    LogLine("\tGlowy Sprites : " + Str(Drawing.DrawLimit[2]));
+    LogLine("\tParticles : " + Str(Drawing.DrawLimit[3]));
     LogLine("");
 }
 
@@ -87,14 +85,14 @@ void LogResults(int target) {
 
 void EngineTest(int target, double scale) {
     if (SelfTestHooks.skip) return;
-    ShowOverlay = 0;
-    HotKeysQuiet = 1;
+    Frame.ShowOverlay = 0;
+    Frame.HotKeysQuiet = 1;
     const int fullTarget = target;
-    const bool slowAtStart = Settings[ESS] == 1;
+    const bool slowAtStart = Config.Settings[ESS] == 1;
     if (slowAtStart) target = SlowTarget;
-    DrawLimit[1] = 500;
-    DrawLimit[2] = 500;
-    DrawLimit[3] = 250;
+    Drawing.DrawLimit[1] = 500;
+    Drawing.DrawLimit[2] = 500;
+    Drawing.DrawLimit[3] = 250;
     LogLine("Starting Engine Test");
     LogLine("Aiming for " + Str(target) + "," + NumberText(scale));
 
@@ -109,7 +107,7 @@ void EngineTest(int target, double scale) {
     int best = 0, bestFull = 0;
     bool fullHeld = slowAtStart;
     for (int n = FirstCount; n <= SelfTestHooks.ceiling; n += CountStep) {
-        const uint32_t start = LastPresentTime;
+        const uint32_t start = Frame.LastPresentTime;
         for (int frame = 0; frame < FramesPerCount; ++frame) {
             DrawLogos(1);
             DrawInvisibleSprites(n + 1, scale);
@@ -121,7 +119,7 @@ void EngineTest(int target, double scale) {
         // took. The presenter's running average over-rates a machine whose
         // frames alternate between quick and slow, as they do in the
         // slow-system mode, where only every second frame is presented.
-        const uint32_t took = LastPresentTime - start;
+        const uint32_t took = Frame.LastPresentTime - start;
         const int fps = took > 0 ? int(FramesPerCount * 1000u / took) : 1000;
         if (fullHeld) {
             if (fps >= fullTarget - 2) bestFull = n;
@@ -134,29 +132,29 @@ void EngineTest(int target, double scale) {
 
     const bool leavesSlowMode = slowAtStart && int(bestFull * 0.4) >= LowestMain;
     if (leavesSlowMode) {
-        Settings[ESS] = 0;
+        Config.Settings[ESS] = 0;
         target = fullTarget;
         best = bestFull;
     }
-    DrawLimit[1] = int(best * 0.4);
-    DrawLimit[2] = int(best * 0.4);
-    DrawLimit[3] = int(best * 0.2);
+    Drawing.DrawLimit[1] = int(best * 0.4);
+    Drawing.DrawLimit[2] = int(best * 0.4);
+    Drawing.DrawLimit[3] = int(best * 0.2);
     LogResults(target);
 
-    if (DrawLimit[1] < LowestMain) {
-        DrawLimit[1] = LowestMain;
+    if (Drawing.DrawLimit[1] < LowestMain) {
+        Drawing.DrawLimit[1] = LowestMain;
         target = SlowTarget;
-        Settings[ESS] = 1;
+        Config.Settings[ESS] = 1;
     }
-    if (DrawLimit[2] < LowestGlow) DrawLimit[2] = LowestGlow;
-    if (DrawLimit[3] < LowestParticles) DrawLimit[3] = LowestParticles;
+    if (Drawing.DrawLimit[2] < LowestGlow) Drawing.DrawLimit[2] = LowestGlow;
+    if (Drawing.DrawLimit[3] < LowestParticles) Drawing.DrawLimit[3] = LowestParticles;
     if (target == SlowTarget) LogLine("Settings Overwritten, Set to Default Lower Limits at 30fps.");
     else if (leavesSlowMode) LogLine("Slow System Switched Off, This Machine Holds " + Str(target) + "fps.");
     LogLine("");
 
-    EngineTestBest = best;
-    ShowOverlay = 0;
-    HotKeysQuiet = 0;
+    SelfTest.EngineTestBest = best;
+    Frame.ShowOverlay = 0;
+    Frame.HotKeysQuiet = 0;
     // Presses that came in after the last frame's checks belong to the test
     // too (F11 is read on shown frames only, so one may wait from a hidden
     // frame of the slow-system mode): none is served after it.

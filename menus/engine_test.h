@@ -21,11 +21,13 @@ struct EngineTestHooks {
 };
 extern EngineTestHooks SelfTestHooks;
 
-extern int EngineTestBest;  // largest sprite count that held the target in the last self-test
+// The engine self-test's result.
+struct EngineTestState {
+    int EngineTestBest = 0;  // largest sprite count that held the target in the last self-test
+};
+extern EngineTestState SelfTest;
 
 // Measures the sprite throughput at target frames per second (30 when ESS is
 // on), drawing the sprites at the given scale, and sets DrawLimit 1-3 (and
 // ESS) from the result, logging the findings.
 void EngineTest(int target, double scale);
-// Resets EngineTestBest.
-void ResetEngineTestState();

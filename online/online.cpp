@@ -14,6 +14,7 @@
 #include "core/program.h"
 #include "online/thttp.h"
 #include "platform/platform.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "scores/table.h"
 
@@ -21,18 +22,9 @@
 #define MRD_ONLINE_SERVER ""
 #endif
 
-std::string OnlineServer = MRD_ONLINE_SERVER;
-int LoggedIn = 0;
-int LoginFailed = 0;
-std::string LoginError;
-int FieldFocus = 0;
-int LastFocus = 0;
-int LoginLatch = 0;
-int RefreshState = RefreshIdle;
-int Submitted = 0;
-std::string RefreshError;
-ScoreRefList OnlineList;
-ScoreRefList OnlineStash;
+OnlineState Online;
+
+std::string BuiltInServer() { return MRD_ONLINE_SERVER; }
 
 const std::string OnlineBadChars = "*\"'-+&?{}[]~#\\/:;|";
 const std::string SubmissionSeparator = "|;]*-\xA3?U82xJ5%|";
@@ -40,16 +32,6 @@ const std::string SubmissionSeparator = "|;]*-\xA3?U82xJ5%|";
 static const int MaxMessageLines = 19;
 static const int MaxTableRows = 30;
 static const size_t NameWidth = 24;  // what the table shows of a name
-
-void ResetOnlineState() {
-    OnlineServer = MRD_ONLINE_SERVER;
-    LoggedIn = LoginFailed = FieldFocus = LastFocus = LoginLatch = Submitted = 0;
-    RefreshState = RefreshIdle;
-    LoginError.clear();
-    RefreshError.clear();
-    OnlineList.clear();
-    OnlineStash.clear();
-}
 
 void CleanAccountText(std::string& text) {
     for (char& c : text)
@@ -84,7 +66,7 @@ std::string FailureText(int status) {
 static OnlineReply Request(const std::string& path) {
     OnlineReply r;
     Thttp http;
-    if (!OnlineServer.empty() && http.Open(OnlineServer, 0) == 1) {
+    if (!Online.OnlineServer.empty() && http.Open(Online.OnlineServer, 0) == 1) {
         const std::string reply = http.Get(path);
         if (!http.failed) {
             r.status = ReplyStatus(reply);
@@ -96,12 +78,12 @@ static OnlineReply Request(const std::string& path) {
 }
 
 static bool AccountTooShort() {
-    return OnlineUser.size() < 4 || OnlinePassword.size() < 4;
+    return ScoreBook.OnlineUser.size() < 4 || ScoreBook.OnlinePassword.size() < 4;
 }
 
 static void CleanAccount() {
-    CleanAccountText(OnlineUser);
-    CleanAccountText(OnlinePassword);
+    CleanAccountText(ScoreBook.OnlineUser);
+    CleanAccountText(ScoreBook.OnlinePassword);
 }
 
 OnlineReply OnlineLogin(const std::string& input) {
@@ -122,7 +104,7 @@ OnlineReply FetchTable(int table) {
 }
 
 static std::string Account() {
-    return OnlineUser + "|" + Scramble(OnlineUser + "|" + OnlinePassword, CredentialKey);
+    return ScoreBook.OnlineUser + "|" + Scramble(ScoreBook.OnlineUser + "|" + ScoreBook.OnlinePassword, CredentialKey);
 }
 
 std::string LoginInput() { return Scramble(Account(), ""); }
@@ -136,11 +118,11 @@ std::string SubmissionInput(const Scores& s) {
 }
 
 void StoreMessageOfTheDay(const std::string& message) {
-    OnlineCount = 0;
+    Online.OnlineCount = 0;
     for (int i = 1;; ++i) {
         const std::string line = GetField(message, "\n", i);
         if (line.empty() || line == MissingField) break;
-        if (OnlineCount < MaxMessageLines) OnlineLines[size_t(++OnlineCount)] = Trim(line);
+        if (Online.OnlineCount < MaxMessageLines) Online.OnlineLines[size_t(++Online.OnlineCount)] = Trim(line);
     }
 }
 
@@ -150,24 +132,24 @@ void PerformLogin() {
     CleanAccount();
     const bool tooShort = AccountTooShort();
     const OnlineReply reply = OnlineLogin(LoginInput());
-    LoginFailed = 1;
-    RefreshState = RefreshIdle;
+    Online.LoginFailed = 1;
+    Online.RefreshState = RefreshIdle;
     if (tooShort) {
-        LoginError = "WRONG PASSWORD";  // the form shows the length message instead
+        Online.LoginError = "WRONG PASSWORD";  // the form shows the length message instead
         return;
     }
     if (reply.status != 200) {
-        LoginError = FailureText(reply.status);
+        Online.LoginError = FailureText(reply.status);
         return;
     }
     if (!StartsWith(reply.body, "Password Correct") && !StartsWith(reply.body, "Welcome!")) {
-        LoginError = "WRONG PASSWORD";
+        Online.LoginError = "WRONG PASSWORD";
         return;
     }
-    LoggedIn = 1;
-    LoginFailed = 0;
-    LoginError.clear();
-    RefreshState = RefreshRequested;
+    Online.LoggedIn = 1;
+    Online.LoginFailed = 0;
+    Online.LoginError.clear();
+    Online.RefreshState = RefreshRequested;
     StoreMessageOfTheDay(GetField(reply.body, "|", 2));
 }
 
@@ -220,10 +202,10 @@ ScoreRefList ParseTableRows(const std::string& body, int mode, int level, int fl
 
 // Offers the local table's best record, once per refresh.
 static void SubmitCandidate() {
-    if (!SubmissionCandidate || Submitted != 0) return;
-    ++Submitted;
-    const OnlineReply r = SubmitScore(SubmissionInput(*SubmissionCandidate));
-    if (r.status != 200) RefreshError = "SCORE NOT SENT: " + FailureText(r.status);
+    if (!TableView.SubmissionCandidate || Online.Submitted != 0) return;
+    ++Online.Submitted;
+    const OnlineReply r = SubmitScore(SubmissionInput(*TableView.SubmissionCandidate));
+    if (r.status != 200) Online.RefreshError = "SCORE NOT SENT: " + FailureText(r.status);
 }
 
 // The current table: Difficulty, level and flags 0 in this game.
@@ -231,60 +213,60 @@ static int CurrentLevel() { return 0; }
 static int CurrentFlags() { return 0; }
 
 void RefreshStep() {
-    if (RefreshState == RefreshFetching) {
+    if (Online.RefreshState == RefreshFetching) {
         PlaySfx(99, 0.5, 1, 0);
-        RefreshError.clear();
+        Online.RefreshError.clear();
         const int level = CurrentLevel(), flags = CurrentFlags();
-        const OnlineReply r = FetchTable(Difficulty + 100 * level + 1000 * flags);
+        const OnlineReply r = FetchTable(Program.Difficulty + 100 * level + 1000 * flags);
         const bool missing = r.status == 404 || (r.status == 200 && Upper(r.body).find("<HEAD>") != std::string::npos);
         if (r.status != 200 && !missing) {
             // Keep what was shown; nothing is submitted on a failed download.
-            OnlineList.splice(OnlineList.end(), OnlineStash);
-            SortNewestFirst(OnlineList);
-            RefreshError = FailureText(r.status);
-            RefreshState = RefreshDone;
+            Online.OnlineList.splice(Online.OnlineList.end(), Online.OnlineStash);
+            SortNewestFirst(Online.OnlineList);
+            Online.RefreshError = FailureText(r.status);
+            Online.RefreshState = RefreshDone;
             return;
         }
-        OnlineStash.clear();
+        Online.OnlineStash.clear();
         if (missing) {
             SubmitCandidate();
         } else {
-            ScoreRefList rows = ParseTableRows(r.body, Difficulty, level, flags);
+            ScoreRefList rows = ParseTableRows(r.body, Program.Difficulty, level, flags);
             const int count = int(rows.size());
             for (const ScoreRef& row : rows) {
-                OnlineList.push_back(row);
+                Online.OnlineList.push_back(row);
                 // The candidate goes up when it would enter the downloaded table.
-                if (SubmissionCandidate && SubmissionCandidate->Score >= row->Score) SubmitCandidate();
+                if (TableView.SubmissionCandidate && TableView.SubmissionCandidate->Score >= row->Score) SubmitCandidate();
             }
-            if (count < MaxTableRows && Submitted == 0) SubmitCandidate();
-            SortNewestFirst(ScoreList);
-            SortNewestFirst(OnlineList);
+            if (count < MaxTableRows && Online.Submitted == 0) SubmitCandidate();
+            SortNewestFirst(ScoreBook.ScoreList);
+            SortNewestFirst(Online.OnlineList);
         }
         PlaySfx(99, 1, 1, 0);
-        RefreshState = RefreshDone;
+        Online.RefreshState = RefreshDone;
     }
-    if (RefreshState == RefreshDone && !plat::MouseDown(1)) {
-        RefreshState = RefreshIdle;
-        Submitted = 0;
+    if (Online.RefreshState == RefreshDone && !plat::MouseDown(1)) {
+        Online.RefreshState = RefreshIdle;
+        Online.Submitted = 0;
     }
 }
 
 void OnlineTableStep(int X, int Wp, int tabShown) {
     const int level = CurrentLevel(), flags = CurrentFlags();
-    const int mode = -(Difficulty + 1);
-    if (LoggedIn != 0) DrawScoreTable(OnlineList, X, Wp, mode, level, flags, tabShown);
-    if (RefreshState == RefreshRequested) {
-        OnlineStash.clear();
-        for (auto it = OnlineList.begin(); it != OnlineList.end();) {
+    const int mode = -(Program.Difficulty + 1);
+    if (Online.LoggedIn != 0) DrawScoreTable(Online.OnlineList, X, Wp, mode, level, flags, tabShown);
+    if (Online.RefreshState == RefreshRequested) {
+        Online.OnlineStash.clear();
+        for (auto it = Online.OnlineList.begin(); it != Online.OnlineList.end();) {
             const Scores& s = **it;
             if (s.GameMode == mode && s.Level == level && s.GameFlags == flags) {
                 auto next = std::next(it);
-                OnlineStash.splice(OnlineStash.end(), OnlineList, it);
+                Online.OnlineStash.splice(Online.OnlineStash.end(), Online.OnlineList, it);
                 it = next;
             } else {
                 ++it;
             }
         }
-        RefreshState = RefreshFetching;
+        Online.RefreshState = RefreshFetching;
     }
 }

@@ -9,27 +9,34 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "scores/scores.h"
 
 // Progress of a table refresh.
 enum { RefreshIdle = 0, RefreshRequested = 1, RefreshFetching = 2, RefreshDone = 3 };
 
-extern std::string OnlineServer;  // "host[:port]" named by the build; empty: no server
-extern int LoggedIn;              // set by a successful log-in; never cleared during the run
-extern int LoginFailed;           // the last log-in attempt failed: the form shows why
-extern std::string LoginError;    // why, when the field lengths were fine ("WRONG PASSWORD", ...)
-extern int FieldFocus;            // 0 none, 1 user name, 2 password: which field takes typing
-extern int LastFocus;             // FieldFocus of the previous frame (a click when it changes)
-extern int LoginLatch;            // 1 while the press that logged in is still held
-extern int RefreshState;          // RefreshIdle .. RefreshDone
-extern int Submitted;             // submissions made during the current refresh (0 or 1)
-extern std::string RefreshError;  // why the last refresh or submission failed ("" when it did not)
-extern ScoreRefList OnlineList;   // rows from the server, GameMode -(mode + 1), newest first
-extern ScoreRefList OnlineStash;  // rows a refresh cleared; put back when the download fails
+// The score server this build names ("" when none).
+std::string BuiltInServer();
 
-// Everything above back to its start value (OnlineServer to the build's).
-void ResetOnlineState();
+// The online service: account, form, refresh and the rows it shows.
+struct OnlineState {
+    std::string OnlineServer = BuiltInServer();  // "host[:port]" named by the build; empty: no server
+    int LoggedIn = 0;              // set by a successful log-in; never cleared during the run
+    int LoginFailed = 0;           // the last log-in attempt failed: the form shows why
+    std::string LoginError;        // why, when the field lengths were fine ("WRONG PASSWORD", ...)
+    int FieldFocus = 0;            // 0 none, 1 user name, 2 password: which field takes typing
+    int LastFocus = 0;             // FieldFocus of the previous frame (a click when it changes)
+    int LoginLatch = 0;            // 1 while the press that logged in is still held
+    int RefreshState = RefreshIdle;  // RefreshIdle .. RefreshDone
+    int Submitted = 0;             // submissions made during the current refresh (0 or 1)
+    std::string RefreshError;      // why the last refresh or submission failed ("" when it did not)
+    ScoreRefList OnlineList;       // rows from the server, GameMode -(mode + 1), newest first
+    ScoreRefList OnlineStash;      // rows a refresh cleared; put back when the download fails
+    std::vector<std::string> OnlineLines = std::vector<std::string>(20);  // the server's message, lines 1..19
+    int OnlineCount = 0;           // lines of the message
+};
+extern OnlineState Online;
 
 // A reply as the service sees it: status 0 when the server could not be
 // reached or the reply was cut off; otherwise the HTTP status and the body.

@@ -6,12 +6,14 @@
 // day. Depends on online/online.h, present/draw, input/controls (typing),
 // core/ (display size, program-wide lines) and audio/sfx.
 #include "audio/sfx.h"
+#include "core/clock.h"
 #include "core/display.h"
 #include "core/program.h"
 #include "input/controls.h"
 #include "online/online.h"
 #include "platform/platform.h"
 #include "present/draw.h"
+#include "scores/scores.h"
 
 
 // The left button is down (a tap shorter than a frame reads as down once:
@@ -46,9 +48,9 @@ static void DrawHints(int X, int& y) {
 }
 
 static std::string FailureMessage() {
-    if (OnlineUser.size() < 4) return "USERNAME TOO SHORT";
-    if (OnlinePassword.size() < 4) return "PASSWORD TOO SHORT";
-    return LoginError.empty() ? "WRONG PASSWORD" : LoginError;
+    if (ScoreBook.OnlineUser.size() < 4) return "USERNAME TOO SHORT";
+    if (ScoreBook.OnlinePassword.size() < 4) return "PASSWORD TOO SHORT";
+    return Online.LoginError.empty() ? "WRONG PASSWORD" : Online.LoginError;
 }
 
 // One field: label, box, text (or stars), cursor, focus by click, typing.
@@ -61,7 +63,7 @@ static void Field(int X, int labelY, int boxY, const char* label, int focusValue
     UseFont(1, 3);
     SetInk(255, 255, 0);
     bool on = (t % 750 >= 325) == cursorOnHigh;
-    if (FieldFocus == focusValue) {
+    if (Online.FieldFocus == focusValue) {
         SetInk(100, 255, 100);
         on = (t % 500 >= 250) == cursorOnHigh;
     }
@@ -69,46 +71,46 @@ static void Field(int X, int labelY, int boxY, const char* label, int focusValue
     if (over) {
         SetInk(100, 255, 255);
         if (LeftPressed()) {
-            if (FieldFocus != focusValue) ForgetFieldKeys();
-            FieldFocus = focusValue;
+            if (Online.FieldFocus != focusValue) ForgetFieldKeys();
+            Online.FieldFocus = focusValue;
             while (plat::GetChar() != 0) {
             }
         }
     }
     const std::string shown = hide ? std::string(text.size(), '*') : text;
     PrintAt(X + 20, boxY, shown + (on ? "_" : ""));
-    if (FieldFocus == focusValue) {
+    if (Online.FieldFocus == focusValue) {
         text = TypeInto(text);
-        if (!over && LeftPressed()) FieldFocus = 0;
+        if (!over && LeftPressed()) Online.FieldFocus = 0;
     }
 }
 
 // Enter leaves a field; Down or Tab goes to the password, Up or Tab back.
 static void FieldKeys() {
-    if (FieldFocus == 0) return;
+    if (Online.FieldFocus == 0) return;
     const int enter = plat::KeyHit(KeyEnter), tab = plat::KeyHit(KeyTab);
     const int up = plat::KeyHit(KeyArrowUp), down = plat::KeyHit(KeyArrowDown);
-    if (enter > 0) FieldFocus = 0;
-    else if (FieldFocus == 1 && (down > 0 || tab > 0)) FieldFocus = 2;
-    else if (FieldFocus == 2 && (up > 0 || tab > 0)) FieldFocus = 1;
+    if (enter > 0) Online.FieldFocus = 0;
+    else if (Online.FieldFocus == 1 && (down > 0 || tab > 0)) Online.FieldFocus = 2;
+    else if (Online.FieldFocus == 2 && (up > 0 || tab > 0)) Online.FieldFocus = 1;
 }
 
 static void LoginForm(int X) {
-    const int H = VirtualHeight;
+    const int H = Screen.VirtualHeight;
     int y = H - 542;
     DrawHints(X, y);
-    if (LoginFailed != 0) {
+    if (Online.LoginFailed != 0) {
         y += 30;
         SetInk(255, 0, 0);
         PrintAt(X + 10, y, FailureMessage());
         y += 30;
     }
-    if (FieldFocus != LastFocus) {
-        LastFocus = FieldFocus;
+    if (Online.FieldFocus != Online.LastFocus) {
+        Online.LastFocus = Online.FieldFocus;
         PlaySfx(99, 1, 1, 0);
     }
-    Field(X, H - 150, H - 120, "Username", 1, OnlineUser, false, true);
-    Field(X, H - 90, H - 60, "Password", 2, OnlinePassword, true, false);
+    Field(X, H - 150, H - 120, "Username", 1, ScoreBook.OnlineUser, false, true);
+    Field(X, H - 90, H - 60, "Password", 2, ScoreBook.OnlinePassword, true, false);
     FieldKeys();
 
     UseFont(1, 2);
@@ -116,12 +118,12 @@ static void LoginForm(int X) {
     if (MouseOver(X + 50, H - 30, 200, 30)) {
         SetInk(255, 255, 0);
         // Once per press: holding the button does not repeat the request.
-        if (LeftPressed() && LoginLatch == 0) {
-            LoginLatch = 1;
+        if (LeftPressed() && Online.LoginLatch == 0) {
+            Online.LoginLatch = 1;
             PerformLogin();
         }
     }
-    if (!plat::MouseDown(1)) LoginLatch = 0;
+    if (!plat::MouseDown(1)) Online.LoginLatch = 0;
     PrintAt(X + 70, H - 30, "Login");
 }
 
@@ -130,25 +132,25 @@ static void LoggedInView(int X, int Wp) {
     SetInk(255, 255, 255);
     if (MouseOver(X, 120, Wp, 50)) {
         SetInk(0, 255, 255);
-        if (LeftPressed() && RefreshState == RefreshIdle) RefreshState = RefreshRequested;
+        if (LeftPressed() && Online.RefreshState == RefreshIdle) Online.RefreshState = RefreshRequested;
     }
     PrintAt(X + Wp / 2, 120, "Refresh Scores", 1, 0);
     SetInk(180, 180, 180);
     UseFont(1, 2);
     int y = 150;
-    if (!RefreshError.empty()) {
+    if (!Online.RefreshError.empty()) {
         // Said first, in red, where the message of the day starts.
         SetInk(255, 80, 80);
-        PrintAt(X + 10, y + 20, RefreshError);
+        PrintAt(X + 10, y + 20, Online.RefreshError);
         SetInk(180, 180, 180);
         y += 20;
     }
-    for (int i = 1; i <= OnlineCount && i <= 19; ++i)
-        if (!OnlineLines[size_t(i)].empty()) PrintAt(X + 10, y + 20 * i, OnlineLines[size_t(i)]);
+    for (int i = 1; i <= Online.OnlineCount && i <= 19; ++i)
+        if (!Online.OnlineLines[size_t(i)].empty()) PrintAt(X + 10, y + 20 * i, Online.OnlineLines[size_t(i)]);
 }
 
 void OnlineTab(int X, int Wp) {
-    if (LoggedIn == 0) LoginForm(X);
+    if (Online.LoggedIn == 0) LoginForm(X);
     else LoggedInView(X, Wp);
     RefreshStep();
 }

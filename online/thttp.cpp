@@ -9,15 +9,7 @@
 
 #include "platform/platform.h"
 
-int ThttpConnectTimeoutMs = 3000;
-int ThttpReadTimeoutMs = 10000;
-int ThttpReplyCap = 1 << 20;
-
-void ResetThttpState() {
-    ThttpConnectTimeoutMs = 3000;
-    ThttpReadTimeoutMs = 10000;
-    ThttpReplyCap = 1 << 20;
-}
+ThttpState HttpLimits;
 
 bool SplitHostPort(const std::string& text, std::string& host, int& port) {
     std::string portText;
@@ -56,7 +48,7 @@ int Thttp::Open(const std::string& hostText, int autoCloseFlag) {
     std::string name;
     int port = 80;
     if (!SplitHostPort(hostText, name, port)) return 0;
-    const int conn = plat::NetConnect(name, port, ThttpConnectTimeoutMs);
+    const int conn = plat::NetConnect(name, port, HttpLimits.ThttpConnectTimeoutMs);
     if (conn == 0) return 0;
     Close();
     sock = conn;
@@ -88,19 +80,19 @@ std::string Thttp::Exchange(const std::string& request) {
     if (sock == 0) return "";
     std::string raw;
     bool complete = false;
-    if (plat::NetWrite(sock, request + "\r\n", ThttpReadTimeoutMs)) {
+    if (plat::NetWrite(sock, request + "\r\n", HttpLimits.ThttpReadTimeoutMs)) {
         // Real time, not the game's clock: the limit protects the player's wait.
         const auto start = std::chrono::steady_clock::now();
         for (;;) {
             const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
                 std::chrono::steady_clock::now() - start);
-            const int left = ThttpReadTimeoutMs - int(spent.count());
+            const int left = HttpLimits.ThttpReadTimeoutMs - int(spent.count());
             if (left <= 0) break;
-            const int room = ThttpReplyCap - int(raw.size());
+            const int room = HttpLimits.ThttpReplyCap - int(raw.size());
             // One byte more than the cap tells a reply that is too large.
             const int n = plat::NetRead(sock, raw, room + 1 < 65536 ? room + 1 : 65536, left);
             if (n < 0) break;
-            if (int(raw.size()) > ThttpReplyCap) break;
+            if (int(raw.size()) > HttpLimits.ThttpReplyCap) break;
             if (n == 0) {
                 complete = true;
                 break;

@@ -11,11 +11,13 @@
 #include <string>
 #include <vector>
 
-extern int ThttpConnectTimeoutMs;  // 3000
-extern int ThttpReadTimeoutMs;     // 10000: for the whole reply
-extern int ThttpReplyCap;          // 1 MB
-// Puts the three limits back to their start values.
-void ResetThttpState();
+// The HTTP client's time-outs and reply cap.
+struct ThttpState {
+    int ThttpConnectTimeoutMs = 3000;  // 3000
+    int ThttpReadTimeoutMs = 10000;    // 10000: for the whole reply
+    int ThttpReplyCap = 1 << 20;       // 1 MB
+};
+extern ThttpState HttpLimits;
 
 struct Thttp {
     int sock = 0;                        // the connection (0: none)

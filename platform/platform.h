@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,10 +60,17 @@ void Shutdown();
 std::string ExeDir();
 // Tests move the program's folder elsewhere ("" restores the real one).
 void SetExeDir(const std::string& dir);
-// Ends the process with the given status. Tests install a hook instead.
+// Ends the process with the given status, or hands it to the installed
+// exit handler (tests).
 [[noreturn]] void Exit(int code);
-// Replaces what Exit does (the hook must not return; tests throw from it).
-void SetExitHook(std::function<void(int)> hook);
+// What Exit does instead of ending the process: a test double installed
+// with SetExitHandler.
+struct ExitHandler {
+    virtual ~ExitHandler() = default;
+    virtual void Exit(int code) = 0;  // must not return (tests throw from it)
+};
+// Installs an exit handler (nullptr restores the real exit).
+void SetExitHandler(ExitHandler* handler);
 // Memory in use by the program in bytes (0 when unknown).
 int64_t MemoryInUse();
 // True when standard error is a terminal (progress lines are for people).
@@ -95,8 +101,6 @@ LocalTime Now();
 struct DisplayMode { int width, height, depth, hz; };
 // The display modes the machine offers, in the order it reports them.
 std::vector<DisplayMode> ListModes();
-// True when a mode of w x h at this depth exists at any refresh rate.
-bool ModeExists(int w, int h, int depth);
 // Tests replace the machine's mode list (nullptr restores it).
 void SetFakeModes(const std::vector<DisplayMode>* modes);
 
@@ -110,9 +114,14 @@ int DesktopDepth();
 // own mode; the monitor's mode is never changed. Either way the picture is
 // scaled to the window's drawing area with its aspect ratio kept.
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer);
-// Tests make OpenDisplay fail for the requests refuse answers true for
-// (an empty function restores the machine's own answer).
-void SetDisplayRefusal(std::function<bool(int width, int height, int depth, int renderer)> refuse);
+// Requests OpenDisplay fails for on top of the machine's own refusals: a
+// test double installed with SetDisplayRefusal.
+struct DisplayRefusal {
+    virtual ~DisplayRefusal() = default;
+    virtual bool Refuse(int width, int height, int depth, int renderer) = 0;
+};
+// Installs a refusal (nullptr restores the machine's own answer).
+void SetDisplayRefusal(DisplayRefusal* refusal);
 // Switches the open display between window and full screen in place.
 void SetFullscreen(bool on);
 bool Fullscreen();
@@ -167,7 +176,6 @@ float GetRotation();
 // scale and rotation. Rectangles and ovals turn about their top-left corner.
 void DrawRect(float x, float y, float w, float h);
 void DrawLine(float x1, float y1, float x2, float y2);
-void DrawPlot(float x, float y);
 void DrawOval(float x, float y, float w, float h);
 // Primitives (shapes, image frames, texts) submitted to the renderer so far.
 uint64_t DrawCalls();

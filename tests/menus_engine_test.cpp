@@ -61,7 +61,7 @@ struct SelfTestVerdict : ::testing::Test {
     void SetUp() override {
         plat::ChangeDir(dir.files);
         OpenDebugLog();
-        LastPresentTime = vm.clock.now;
+        Frame.LastPresentTime = vm.clock.now;
     }
 };
 
@@ -86,19 +86,19 @@ TEST_F(SelfTestVerdict, BudgetsAndSlowModeFollowWhatTheMachineHolds) {
         {"slow mode, holds 60 everywhere again", 1, {all, 15, all, 15}, 8000, 8000, 4000, 0, 20000},
     };
     for (const Case& c : cases) {
-        Settings[ESS] = c.essBefore;
+        Config.Settings[ESS] = c.essBefore;
         std::vector<int> counts;
         Install(vm.clock, c.machine, &counts);
         EngineTest(60, 2);
-        EXPECT_EQ(DrawLimit[1], c.main) << c.what;
-        EXPECT_EQ(DrawLimit[2], c.glow) << c.what;
-        EXPECT_EQ(DrawLimit[3], c.particles) << c.what;
-        EXPECT_EQ(Settings[ESS], c.essAfter) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[1], c.main) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[2], c.glow) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[3], c.particles) << c.what;
+        EXPECT_EQ(Config.Settings[ESS], c.essAfter) << c.what;
         ASSERT_FALSE(counts.empty()) << c.what;
         EXPECT_EQ(counts.front(), 500) << c.what;
         EXPECT_EQ(counts.back(), c.lastCount) << c.what << ": the last count measured";
         EXPECT_EQ(int(counts.size()), c.lastCount / 500) << c.what << ": every count in steps of 500";
-        EXPECT_EQ(HotKeysQuiet, 0) << c.what;
+        EXPECT_EQ(Frame.HotKeysQuiet, 0) << c.what;
     }
 }
 
@@ -136,7 +136,7 @@ TEST_F(SelfTestVerdict, LogBlockLineForLine) {
     };
     for (const Case& c : cases) {
         OpenDebugLog();
-        Settings[ESS] = c.essBefore;
+        Config.Settings[ESS] = c.essBefore;
         Install(vm.clock, c.machine);
         EngineTest(60, 2);
         EXPECT_EQ(EngineTestBlock(dir), c.block) << c.what;
@@ -148,43 +148,43 @@ TEST_F(SelfTestVerdict, LogBlockLineForLine) {
 // slow 100 ms frames are 17 frames a second, far below 30, although a running
 // average of the single frames' rates would stay above 28 after either kind.
 TEST_F(SelfTestVerdict, AlternatingFramesAreRatedByTheirRealRate) {
-    Settings[ESS] = 1;
+    Config.Settings[ESS] = 1;
     SelfTestHooks.skip = false;
     SelfTestHooks.drawSprites = [this](int count) {
         if (count > 501 && ShownFrame()) vm.clock.now += 99;
     };
     EngineTest(60, 2);
-    EXPECT_EQ(EngineTestBest, 0);
-    EXPECT_EQ(DrawLimit[1], 1000);
-    EXPECT_EQ(Settings[ESS], 1);
+    EXPECT_EQ(SelfTest.EngineTestBest, 0);
+    EXPECT_EQ(Drawing.DrawLimit[1], 1000);
+    EXPECT_EQ(Config.Settings[ESS], 1);
 }
 
 TEST_F(SelfTestVerdict, ThirtyIntroFramesThenEightPerCountAndTheOverlayOff) {
     Install(vm.clock, {3000, 20, 20000, 20});
     SelfTestHooks.ceiling = 20000;
-    ShowOverlay = 1;
+    Frame.ShowOverlay = 1;
     const uint64_t before = plat::PresentCount();
     EngineTest(60, 2);
     EXPECT_EQ(plat::PresentCount() - before, 30u + 7u * 8u) << "counts 500 to 3500";
-    EXPECT_EQ(ShowOverlay, 0);
-    EXPECT_EQ(EngineTestBest, 3000);
+    EXPECT_EQ(Frame.ShowOverlay, 0);
+    EXPECT_EQ(SelfTest.EngineTestBest, 3000);
 }
 
 TEST_F(SelfTestVerdict, TheCeilingBoundsTheLoopAndSkipChangesNothing) {
     Install(vm.clock, {20000, 15, 20000, 15});
     SelfTestHooks.ceiling = 3000;
     EngineTest(60, 2);
-    EXPECT_EQ(EngineTestBest, 3000);
-    EXPECT_EQ(DrawLimit[1], 1200);
+    EXPECT_EQ(SelfTest.EngineTestBest, 3000);
+    EXPECT_EQ(Drawing.DrawLimit[1], 1200);
 
     SelfTestHooks.skip = true;
-    DrawLimit[1] = 77;
-    Settings[ESS] = 1;
+    Drawing.DrawLimit[1] = 77;
+    Config.Settings[ESS] = 1;
     const uint64_t before = plat::PresentCount();
     EngineTest(60, 2);
     EXPECT_EQ(plat::PresentCount(), before);
-    EXPECT_EQ(DrawLimit[1], 77);
-    EXPECT_EQ(Settings[ESS], 1);
+    EXPECT_EQ(Drawing.DrawLimit[1], 77);
+    EXPECT_EQ(Config.Settings[ESS], 1);
 }
 
 // A real start-up draws the sprites for real: each count's frames draw
@@ -200,7 +200,7 @@ TEST(SelfTest, RealSpritesDuringStartUpInsideTheMarkerWindow) {
     bool markerWhileQuiet = true;
     int quietFrames = 0;
     vm.input.onPoll = [&](uint64_t, plat::InputState&) {
-        if (HotKeysQuiet == 1) {
+        if (Frame.HotKeysQuiet == 1) {
             ++quietFrames;
             markerWhileQuiet = markerWhileQuiet && dir.Exists("275/crash.dat");
         }
@@ -212,7 +212,7 @@ TEST(SelfTest, RealSpritesDuringStartUpInsideTheMarkerWindow) {
     EXPECT_GT(quietFrames, 0);
     EXPECT_TRUE(markerWhileQuiet) << "the test runs while crash.dat exists";
     EXPECT_FALSE(dir.Exists("275/crash.dat"));
-    EXPECT_EQ(EngineTestBest, 1000) << "on the virtual clock every count holds";
+    EXPECT_EQ(SelfTest.EngineTestBest, 1000) << "on the virtual clock every count holds";
 
     // Polls happen once per Present (and per pacing sleep, which draws
     // nothing): keep the frames that drew anything.
@@ -258,21 +258,21 @@ struct SelfTestStart : ::testing::Test {
 TEST_F(SelfTestStart, HotKeysStayQuietDuringTheTest) {
     ASSERT_TRUE(StartUp());
     plat::FlushInput();
-    InGame = 1;
+    Program.InGame = 1;
     int quietFrames = 0;
     bool sawPause = false, sawPanel = false, sawOverlay = false;
     struct PauseMenuOpened {};  // it would wait for the player: leave at once
     vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
-        if (InGame == 2) throw PauseMenuOpened{};
-        if (HotKeysQuiet != 1) return;
+        if (Program.InGame == 2) throw PauseMenuOpened{};
+        if (Frame.HotKeysQuiet != 1) return;
         ++quietFrames;
         if (quietFrames == 5) st.Press(KeyEscape);
         for (int key : {KeyTab, KeyF11, KeyF12}) {
             if (quietFrames % 6 == 1) st.Press(key);
             if (quietFrames % 6 == 3) st.Release(key);
         }
-        sawPanel = sawPanel || SettingsOpen != 0;
-        sawOverlay = sawOverlay || ShowOverlay != 0;
+        sawPanel = sawPanel || Frame.SettingsOpen != 0;
+        sawOverlay = sawOverlay || Frame.ShowOverlay != 0;
     };
     try {
         ApplyGraphics();
@@ -285,10 +285,10 @@ TEST_F(SelfTestStart, HotKeysStayQuietDuringTheTest) {
     EXPECT_FALSE(sawPanel);
     EXPECT_FALSE(sawOverlay);
     for (int key : {KeyEscape, KeyTab, KeyF11, KeyF12}) plat::Input().Release(key);
-    InGame = 0;
+    Program.InGame = 0;
     for (int i = 0; i < 3; ++i) PresentFrame();
-    EXPECT_EQ(SettingsOpen, 0) << "no Tab press is kept for after the test";
-    EXPECT_EQ(ShowOverlay, 0);
+    EXPECT_EQ(Frame.SettingsOpen, 0) << "no Tab press is kept for after the test";
+    EXPECT_EQ(Frame.ShowOverlay, 0);
     EXPECT_FALSE(dir.Exists("Setup.ini")) << "Tab would have saved the settings";
     bool picture = false;
     for (const auto& e : std::filesystem::directory_iterator(dir.files))
@@ -297,7 +297,7 @@ TEST_F(SelfTestStart, HotKeysStayQuietDuringTheTest) {
 
     plat::Input().Press(KeyTab);
     PresentFrame();
-    EXPECT_EQ(SettingsOpen, 1) << "after the test Tab opens the panel";
+    EXPECT_EQ(Frame.SettingsOpen, 1) << "after the test Tab opens the panel";
 }
 
 // Alt+F4 or the close box during the test runs the farewell, which removes
@@ -310,7 +310,7 @@ TEST_F(SelfTestStart, QuittingDuringTheTestLeavesNoMarker) {
         bool markerBeforeQuit = false;
         int quietFrames = 0;
         vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
-            if (HotKeysQuiet == 1 && ++quietFrames == 50 && !quitAt) {
+            if (Frame.HotKeysQuiet == 1 && ++quietFrames == 50 && !quitAt) {
                 markerBeforeQuit = dir.Exists("275/crash.dat");
                 if (closeBox) st.closeRequested = true;
                 else st.Press(KeyLeftAlt), st.Press(KeyF4);
@@ -341,8 +341,8 @@ TEST_F(SelfTestStart, QuittingDuringTheTestLeavesNoMarker) {
 TEST_F(SelfTestStart, AStoredSlowVerdictDoesNotOutliveAFastMeasurement) {
     dir.Write("Setup.ini", "ESS=1 ; This is a slow system, and things must run a wee bit slower for it.  Awww..\r\n");
     ASSERT_TRUE(StartUp());
-    EXPECT_EQ(Settings[ESS], 0);
-    EXPECT_EQ(DrawLimit[1], 1200);
+    EXPECT_EQ(Config.Settings[ESS], 0);
+    EXPECT_EQ(Drawing.DrawLimit[1], 1200);
     ASSERT_TRUE(WriteSetup());
     EXPECT_EQ(dir.Read("Setup.ini").find("ESS=1"), std::string::npos);
 }

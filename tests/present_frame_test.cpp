@@ -26,9 +26,9 @@ namespace {
 struct FrameTest : WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
-        IconStrip = plat::LoadImage(dir.files + "Common/icons.png", 16, 16, 64, plat::ImageMasked | plat::ImageFiltered);
+        Assets.IconStrip = plat::LoadImage(dir.files + "Common/icons.png", 16, 16, 64, plat::ImageMasked | plat::ImageFiltered);
         ASSERT_EQ(chdir((dir.files + "275").c_str()), 0);
-        LastPresentTime = vm.clock.now;
+        Frame.LastPresentTime = vm.clock.now;
     }
 
     bool AnyLit(int x0, int y0, int x1, int y1) {
@@ -71,38 +71,38 @@ TEST_F(FrameTest, PacingOnTheVirtualClock) {
         {5000, 0, 15, 15}, {5000, 14, 15, 1}, {5000, 40, 41, 1}, {0xFFFFFFF8u, 0, 15, 15}, {1, 3, 15, 12},
     };
     for (const Case& c : cases) {
-        LastPresentTime = c.last;
+        Frame.LastPresentTime = c.last;
         vm.clock.now = c.last + c.elapsed;
         const uint64_t sleeps = vm.clock.sleeps;
-        PresentFrame(0, 0, 0);
+        PresentFrame(0);
         EXPECT_EQ(uint32_t(vm.clock.now - c.last), c.endsAt) << c.last << "+" << c.elapsed;
         EXPECT_EQ(vm.clock.sleeps - sleeps, c.sleeps);
-        EXPECT_EQ(LastPresentTime, vm.clock.now);
-        EXPECT_EQ(FrameTime, int(c.endsAt));
+        EXPECT_EQ(Frame.LastPresentTime, vm.clock.now);
+        EXPECT_EQ(Frame.FrameTime, int(c.endsAt));
     }
 }
 
 TEST_F(FrameTest, FpsFollowsThePacedFrames) {
-    Fps = 60;
+    Frame.Fps = 60;
     PresentFrame();
-    EXPECT_EQ(Fps, (1000 / 15 + 120) / 3);
-    EXPECT_EQ(FpsShown, Fps);
+    EXPECT_EQ(Frame.Fps, (1000 / 15 + 120) / 3);
+    EXPECT_EQ(Frame.FpsShown, Frame.Fps);
     for (int i = 0; i < 50; ++i) PresentFrame();
-    EXPECT_EQ(Fps, 64) << "15 ms frames: the truncating average stops below 1000 / 15";
+    EXPECT_EQ(Frame.Fps, 64) << "15 ms frames: the truncating average stops below 1000 / 15";
 }
 
 TEST_F(FrameTest, SlowSystemPresentsEverySecondFrame) {
-    Settings[ESS] = 1;
+    Config.Settings[ESS] = 1;
     std::vector<int> presented;
     for (int i = 0; i < 4; ++i) {
         const uint64_t before = plat::PresentCount();
-        const int parity = FrameParity;
+        const int parity = Drawing.FrameParity;
         PresentFrame();
         presented.push_back(int(plat::PresentCount() - before));
-        EXPECT_EQ(FrameParity, 1 - parity);
+        EXPECT_EQ(Drawing.FrameParity, 1 - parity);
     }
     EXPECT_EQ(presented, (std::vector<int>{1, 0, 1, 0}));
-    Settings[ESS] = 0;
+    Config.Settings[ESS] = 0;
     const uint64_t before = plat::PresentCount();
     PresentFrame();
     PresentFrame();
@@ -110,37 +110,37 @@ TEST_F(FrameTest, SlowSystemPresentsEverySecondFrame) {
 }
 
 TEST_F(FrameTest, F11WaitsForAShownFrameWhileTabAndF12ActAtOnce) {
-    Settings[ESS] = 1;
-    FrameParity = 1;  // this frame will not be shown
+    Config.Settings[ESS] = 1;
+    Drawing.FrameParity = 1;  // this frame will not be shown
     plat::Input().Press(KeyF11);
     plat::Input().Press(KeyTab);
     plat::Input().Press(KeyF12);
     PresentFrame();
-    EXPECT_EQ(SettingsOpen, 1);
-    EXPECT_EQ(ShowOverlay, 1);
+    EXPECT_EQ(Frame.SettingsOpen, 1);
+    EXPECT_EQ(Frame.ShowOverlay, 1);
     EXPECT_TRUE(dir.Exists("Setup.ini")) << "Tab stores the settings";
     EXPECT_EQ(PngFilesInFiles(), 0);
     PresentFrame();
     EXPECT_EQ(PngFilesInFiles(), 1) << "the shot is taken on the next shown frame";
-    ASSERT_FALSE(MessageList.empty());
-    EXPECT_EQ(MessageList.back()->txt, "Saved Screenshot");
+    ASSERT_FALSE(Messages.MessageList.empty());
+    EXPECT_EQ(Messages.MessageList.back()->txt, "Saved Screenshot");
     EXPECT_EQ(plat::CurrentDir(), dir.files + "275/");
     plat::Input().Release(KeyTab);
     plat::Input().Press(KeyTab);
     PresentFrame();
-    EXPECT_EQ(SettingsOpen, 0);
+    EXPECT_EQ(Frame.SettingsOpen, 0);
 }
 
 TEST_F(FrameTest, OverlayToggledByF12) {
     plat::Input().Press(KeyF12);
     PresentFrame();
-    EXPECT_EQ(ShowOverlay, 1);
+    EXPECT_EQ(Frame.ShowOverlay, 1);
     EXPECT_TRUE(AnyLit(0, 0, 60, 120)) << "the frame-rate and figure lines";
     plat::Input().Release(KeyF12);
     plat::Input().Press(KeyF12);
     BeginFrame(1);
     PresentFrame();
-    EXPECT_EQ(ShowOverlay, 0);
+    EXPECT_EQ(Frame.ShowOverlay, 0);
     EXPECT_FALSE(AnyLit(0, 0, 60, 120));
 }
 
@@ -152,32 +152,32 @@ TEST_F(FrameTest, PointerSampledOncePerFrameAndIconShownWhenAsked) {
     PresenterHooks.settingsPanel = nullptr;
     for (const Case& c : cases) {
         BeginFrame(1);
-        SettingsOpen = c.settingsOpen;
-        PointerX = PointerY = 400;
+        Frame.SettingsOpen = c.settingsOpen;
+        Drawing.PointerX = Drawing.PointerY = 400;
         plat::Input().pointerX = 100.9f;
         plat::Input().pointerY = 200.5f;
         plat::Input().PressMouse(1);
-        PresentFrame(0, 0, c.showPointer);
+        PresentFrame(c.showPointer);
         // The icon, centred 12 units past the pointer at scale 1.5, covers 400..424.
         EXPECT_EQ(AnyLit(250, 250, 266, 266), c.icon) << c.showPointer << c.settingsOpen;
         EXPECT_FALSE(AnyLit(230, 230, 248, 248));
-        EXPECT_EQ(PrevPointerX, 400);
-        EXPECT_EQ(PointerX, 100);
-        EXPECT_EQ(PointerY, 200);
-        EXPECT_EQ(ClickLeft, 1);
+        EXPECT_EQ(Drawing.PrevPointerX, 400);
+        EXPECT_EQ(Drawing.PointerX, 100);
+        EXPECT_EQ(Drawing.PointerY, 200);
+        EXPECT_EQ(Drawing.ClickLeft, 1);
         plat::Input().ReleaseMouse(1);
         PresentFrame();
-        EXPECT_EQ(ClickLeft, 0);
-        EXPECT_EQ(PrevPointerX, 100);
+        EXPECT_EQ(Drawing.ClickLeft, 0);
+        EXPECT_EQ(Drawing.PrevPointerX, 100);
     }
 }
 
 TEST_F(FrameTest, EscapeInTheMenusDoesNotPause) {
-    InGame = 0;
+    Program.InGame = 0;
     plat::Input().Press(KeyEscape);
     const uint64_t before = plat::PresentCount();
     EXPECT_EQ(PresentFrame(), 0);
-    EXPECT_EQ(InGame, 0);
+    EXPECT_EQ(Program.InGame, 0);
     EXPECT_EQ(plat::PresentCount() - before, 1u);
 }
 
@@ -201,7 +201,7 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
     };
     for (const PauseScript& s : scripts) {
         plat::FlushInput();
-        InGame = 1;
+        Program.InGame = 1;
         if (s.holdSpaceAtStart) plat::Input().Press(KeySpace);
         plat::Input().Press(KeyEscape);
         const uint64_t start = plat::PresentCount();
@@ -210,7 +210,7 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
         std::vector<bool> pressed(s.presses.size()), released(s.releases.size());
         OnPoll([&](uint64_t frame, plat::InputState& in) {
             const int at = int(frame - start);
-            if (!firstEscapeLetGo && InGame == 2 && in.keyHeld[27]) {
+            if (!firstEscapeLetGo && Program.InGame == 2 && in.keyHeld[27]) {
                 in.Release(KeyEscape);
                 firstEscapeLetGo = true;
                 return;
@@ -220,7 +220,7 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
                 in.Release(KeyEscape);
                 return;
             }
-            if (InGame == 2) seedClock = vm.clock.now;
+            if (Program.InGame == 2) seedClock = vm.clock.now;
             for (size_t i = 0; i < s.releases.size(); ++i)
                 if (!released[i] && at >= s.releases[i].first) in.Release(s.releases[i].second), released[i] = true;
             for (size_t i = 0; i < s.presses.size(); ++i)
@@ -229,7 +229,7 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
         const int result = PresentFrame();
         vm.input.onPoll = nullptr;
         EXPECT_EQ(result, s.result) << s.what;
-        EXPECT_EQ(InGame, 1) << s.what;
+        EXPECT_EQ(Program.InGame, 1) << s.what;
         EXPECT_GE(int(plat::PresentCount() - start), s.atLeastFrames) << s.what;
         // The drift's fixed seed is not left behind: the generator was seeded from the clock.
         const int next = Rand(1, 1000000000);
@@ -239,11 +239,11 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
 }
 
 TEST_F(FrameTest, AltF4InsideThePauseMenuLeavesThroughFarewell) {
-    InGame = 1;
+    Program.InGame = 1;
     plat::Input().Press(KeyEscape);
     const uint64_t start = plat::PresentCount();
     OnPoll([&](uint64_t frame, plat::InputState& in) {
-        if (InGame == 2 && frame == start) in.Release(KeyEscape);
+        if (Program.InGame == 2 && frame == start) in.Release(KeyEscape);
         if (frame >= start + 3) {
             in.Press(KeyLeftAlt);
             in.Press(KeyF4);

@@ -26,6 +26,7 @@
 
 #include "online/online.h"
 #include "online/thttp.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "tests/net_fixtures.h"
 #include "tests/pg_cluster.h"
@@ -67,8 +68,8 @@ Scores Rec(int64_t score, int64_t stamp, int mode = 0, const std::string& name =
 }
 
 std::string Submit(const std::string& user, const std::string& password, const Scores& s) {
-    OnlineUser = user;
-    OnlinePassword = password;
+    ScoreBook.OnlineUser = user;
+    ScoreBook.OnlinePassword = password;
     return "/enscore/scores.php?Week=275&Input=" + SubmissionInput(s);
 }
 
@@ -115,8 +116,8 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(server.Stop(), 0) << "the server ends cleanly";
-        OnlineUser.clear();
-        OnlinePassword.clear();
+        ScoreBook.OnlineUser.clear();
+        ScoreBook.OnlinePassword.clear();
     }
 };
 
@@ -230,7 +231,7 @@ TEST_P(ScoreServer, ABurstFromEightClientsLosesNothing) {
     // Each submission checks a slow password hash; on a loaded machine the
     // queue behind them may outlast the game's 10 s read time-out, which is
     // not what this test is about (nothing crashes, nothing is lost).
-    ThttpReadTimeoutMs = 120000;
+    HttpLimits.ThttpReadTimeoutMs = 120000;
     std::atomic<int> unanswered{0}, stored{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < Clients; ++c)
@@ -326,8 +327,8 @@ class ScoreServerProgram : public ::testing::Test {
 protected:
     void SetUp() override { BuildDefaultKey(); }
     void TearDown() override {
-        OnlineUser.clear();
-        OnlinePassword.clear();
+        ScoreBook.OnlineUser.clear();
+        ScoreBook.OnlinePassword.clear();
     }
 };
 
@@ -537,13 +538,13 @@ TEST_P(ScoreServerOnStores, PasswordGuessingIsLimited) {
 
     // The game's Online tab shows the refusal as a server error, not as a
     // wrong password the player did not type.
-    OnlineServer = at;
-    OnlineUser = "alice";
-    OnlinePassword = "s3cret";
+    Online.OnlineServer = at;
+    ScoreBook.OnlineUser = "alice";
+    ScoreBook.OnlinePassword = "s3cret";
     PerformLogin();
-    EXPECT_EQ(LoginError, "SERVER ERROR 429");
-    EXPECT_EQ(LoggedIn, 0);
-    OnlineServer.clear();
+    EXPECT_EQ(Online.LoginError, "SERVER ERROR 429");
+    EXPECT_EQ(Online.LoggedIn, 0);
+    Online.OnlineServer.clear();
 
     // New accounts: three an hour from one address.
     EXPECT_EQ(Ask(at, Login("carol", "s3cret")).body.rfind("Welcome!", 0), 0u);
@@ -579,7 +580,7 @@ TEST_P(ScoreServerOnStores, StopAnswersEverySubmissionItStored) {
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
     std::vector<std::string> plans;
     for (int i = 0; i < 40; ++i) plans.push_back(Submit("alice", "s3cret", Rec(100 + i, 70000 + i)));
-    ThttpReadTimeoutMs = 60000;
+    HttpLimits.ThttpReadTimeoutMs = 60000;
     std::atomic<int> next{0}, stored{0}, answeredOther{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < 8; ++c)
@@ -593,7 +594,7 @@ TEST_P(ScoreServerOnStores, StopAnswersEverySubmissionItStored) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const int status = server.Stop();
     for (std::thread& t : clients) t.join();
-    ResetThttpState();
+    HttpLimits = {};
     EXPECT_EQ(status, 0);
     const int64_t rows = CountRows(server, "SELECT COUNT(*) FROM records");
     EXPECT_GT(rows, 0);

@@ -53,12 +53,6 @@ std::vector<DisplayMode> ListModes() {
     return out;
 }
 
-bool ModeExists(int w, int h, int depth) {
-    for (const DisplayMode& m : ListModes())
-        if (m.width == w && m.height == h && m.depth == depth) return true;
-    return false;
-}
-
 // ------------------------------------------------------------------ display
 
 static const char* const RendererDrivers[3] = {"opengl", "opengles2", "software"};
@@ -112,9 +106,9 @@ static void UpdateScale() {
     if (Display.ky != oldKy) FreeTextTextures();
 }
 
-static std::function<bool(int, int, int, int)> Refusal;
+static DisplayRefusal* Refusal = nullptr;
 
-void SetDisplayRefusal(std::function<bool(int, int, int, int)> refuse) { Refusal = std::move(refuse); }
+void SetDisplayRefusal(DisplayRefusal* refusal) { Refusal = refusal; }
 
 PictureRect FitPicture(int areaW, int areaH, int virtW, int virtH) {
     if (areaW <= 0 || areaH <= 0 || virtW <= 0 || virtH <= 0)
@@ -224,7 +218,7 @@ void NoteLoadedLibraries();
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
     (void)hz;  // full screen keeps the desktop's own mode and rate
     CloseDisplay();
-    if (Refusal && Refusal(width, height, depth, renderer)) return false;
+    if (Refusal && Refusal->Refuse(width, height, depth, renderer)) return false;
     Display.fullscreen = depth > 0;
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (Display.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -564,14 +558,6 @@ void DrawLine(float x1, float y1, float x2, float y2) {
     ShapeState();
     const SDL_FPoint a = Place(x1, y1, 0, 0), b = Place(x1, y1, x2 - x1, y2 - y1);
     SDL_RenderDrawLineF(Display.renderer, a.x, a.y, b.x, b.y);
-}
-
-void DrawPlot(float x, float y) {
-    if (!Display.renderer) return;
-    CountDrawCall();
-    FlushDraws();
-    ShapeState();
-    SDL_RenderDrawPointF(Display.renderer, RealX(x), RealY(y));
 }
 
 void DrawOval(float x, float y, float w, float h) {
