@@ -49,8 +49,8 @@ std::string Submit(const std::string& user, const std::string& password, int64_t
     s.Timestamp = stamp;
     s.GameMode = mode;
     s.Name = user;
-    OnlineUser = user;
-    OnlinePassword = password;
+    ScoreBook.OnlineUser = user;
+    ScoreBook.OnlinePassword = password;
     return "/enscore/scores.php?Week=275&Input=" + SubmissionInput(s);
 }
 
@@ -119,8 +119,8 @@ class Stores : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override { BuildDefaultKey(); }
     void TearDown() override {
-        OnlineUser.clear();
-        OnlinePassword.clear();
+        ScoreBook.OnlineUser.clear();
+        ScoreBook.OnlinePassword.clear();
     }
 };
 
@@ -236,7 +236,7 @@ TEST(PostgresStore, ThreeServersOneKilledLoseAndDoubleNothing) {
             plans[size_t(c)].push_back({Submit(user, password, 10 * c + i, stamp, i % 3), user, stamp});
         }
     }
-    ThttpReadTimeoutMs = 120000;
+    HttpLimits.ThttpReadTimeoutMs = 120000;
     std::atomic<int> answered{0};
     std::vector<std::vector<std::string>> answers(Clients);
     std::vector<std::thread> clients;
