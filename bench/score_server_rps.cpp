@@ -1,6 +1,8 @@
 // score_server_rps — table downloads per second that mrdangleton-scores
 // answers to 8 loopback clients, each making one request per connection
-// as the game does (a full table of 30 rows), on a SQLite file.
+// as the game does (a full table of 30 rows), on a SQLite file; beside it,
+// in the same run and taking turns with it, the rate of the same table's
+// web page.
 // score_server_rps_postgres — the same on a PostgreSQL database (a
 // throwaway cluster on this machine); score_server_rps_postgres_2proc with
 // two server processes sharing that database, the clients spread over both
@@ -50,9 +52,10 @@ static bool StartFilled(ScoreServerProcess& server) {
     return true;
 }
 
-// Table downloads per second of 8 clients over 3 s, the clients taking the
-// servers in turn.
-static double TableRate(const std::vector<std::string>& servers, long& failed) {
+// Answers per second to 8 clients asking for path over the given time,
+// the clients taking the servers in turn.
+static double Rate(const std::vector<std::string>& servers, const std::string& path, std::chrono::milliseconds time,
+                   long& failed) {
     const int Clients = 8;
     std::atomic<bool> stop{false};
     std::atomic<long> answered{0}, failures{0};
@@ -61,11 +64,11 @@ static double TableRate(const std::vector<std::string>& servers, long& failed) {
     for (int c = 0; c < Clients; ++c)
         clients.emplace_back([&, c] {
             for (size_t next = size_t(c); !stop; ++next) {
-                if (Answered(servers[next % servers.size()], "/enscore/tables/275/0.txt")) ++answered;
+                if (Answered(servers[next % servers.size()], path)) ++answered;
                 else ++failures;
             }
         });
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(time);
     stop = true;
     for (std::thread& t : clients) t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -73,13 +76,30 @@ static double TableRate(const std::vector<std::string>& servers, long& failed) {
     return double(answered.load()) / seconds;
 }
 
+// Table downloads per second of 8 clients over 3 s.
+static double TableRate(const std::vector<std::string>& servers, long& failed) {
+    return Rate(servers, "/enscore/tables/275/0.txt", std::chrono::seconds(3), failed);
+}
+
 MRD_FIGURE(score_server_rps, "requests/s") {
     ScoreServerProcess server;
     if (!StartFilled(server)) return 0;
-    long failed = 0;
-    const double rate = TableRate({server.Address()}, failed);
-    Note("8 clients, one table of 30 rows per request; failed requests: " + std::to_string(failed));
-    return rate;
+    // Table file and web page take turns, three times each, so both see the same machine.
+    double rate[2] = {0, 0};
+    long failures = 0;
+    const char* const paths[2] = {"/enscore/tables/275/0.txt", "/tables/easy"};
+    for (int round = 0; round < 6; ++round) {
+        long failed = 0;
+        rate[round % 2] += Rate({server.Address()}, paths[round % 2], std::chrono::seconds(1), failed) / 3;
+        failures += failed;
+    }
+    char page[160];
+    std::snprintf(page, sizeof page,
+                  "web page /tables/easy of the same table: %.0f requests/s (%.0f %% of the table file)", rate[1],
+                  rate[0] > 0 ? 100 * rate[1] / rate[0] : 0.0);
+    Note("8 clients, one table of 30 rows per request; failed requests: " + std::to_string(failures));
+    Note(page);
+    return rate[0];
 }
 
 // Servers on one database of a throwaway PostgreSQL cluster.

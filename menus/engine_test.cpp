@@ -2,8 +2,10 @@
 //
 // Thirty frames of the logos sliding in, then counts of 500, 1000, ... up
 // to 20000 invisible sprites, eight frames each, while the presenter paces
-// the loop; each count's frame rate is its eight frames over their time. The largest count that still held
-// the target sets the budgets; the hot keys stay quiet meanwhile.
+// the loop; each count's frame rate is its eight frames over their time.
+// The largest count that still held the target sets the budgets; a machine
+// below the lowest budgets skips every second frame only where that brings
+// the rate back. The hot keys stay quiet meanwhile.
 #include "menus/engine_test.h"
 
 #include <cstdint>
@@ -68,6 +70,28 @@ void DrawInvisibleSprites(int count, double scale) {
         const int x = Rand(1, Screen.VirtualWidth);
         plat::DrawImage(Assets.IconStripMasked, float(x), float(y), 0);
     }
+}
+
+// Whether presenting only every second frame brings this machine back to
+// the full rate: frames as the slow-system mode would draw them (the
+// backdrop every frame, the lowest budget of sprites on shown frames only),
+// timed as a count is. A machine whose every frame is slow, drawn or not,
+// would only show half as many pictures and run no faster.
+bool SlowModeHolds(int fullTarget, double scale) {
+    const int was = Config.Settings[ESS];
+    Config.Settings[ESS] = 1;
+    const int frames = 2 * FramesPerCount;
+    const uint32_t start = Frame.LastPresentTime;
+    for (int frame = 0; frame < frames; ++frame) {
+        DrawLogos(1);
+        if (ShownFrame()) DrawInvisibleSprites(LowestMain + 1, scale);
+        ResetDrawState();
+        PresentFrame();
+    }
+    Config.Settings[ESS] = was;
+    const uint32_t took = Frame.LastPresentTime - start;
+    const int fps = took > 0 ? int(uint32_t(frames) * 1000u / took) : 1000;
+    return fps >= fullTarget - 2;
 }
 
 void LogResults(int target) {
@@ -141,14 +165,24 @@ void EngineTest(int target, double scale) {
     Drawing.DrawLimit[3] = int(best * 0.2);
     LogResults(target);
 
+    bool slowModeUseless = false;
     if (Drawing.DrawLimit[1] < LowestMain) {
         Drawing.DrawLimit[1] = LowestMain;
-        target = SlowTarget;
-        Config.Settings[ESS] = 1;
+        if (SlowModeHolds(fullTarget, scale)) {
+            target = SlowTarget;
+            Config.Settings[ESS] = 1;
+        } else {
+            target = fullTarget;
+            Config.Settings[ESS] = 0;
+            slowModeUseless = true;
+        }
     }
     if (Drawing.DrawLimit[2] < LowestGlow) Drawing.DrawLimit[2] = LowestGlow;
     if (Drawing.DrawLimit[3] < LowestParticles) Drawing.DrawLimit[3] = LowestParticles;
     if (target == SlowTarget) LogLine("Settings Overwritten, Set to Default Lower Limits at 30fps.");
+    else if (slowModeUseless)
+        LogLine("Set to Default Lower Limits, All Frames Drawn: Skipping Frames Does Not Bring Back " + Str(target) +
+                "fps.");
     else if (leavesSlowMode) LogLine("Slow System Switched Off, This Machine Holds " + Str(target) + "fps.");
     LogLine("");
 

@@ -4,8 +4,8 @@
 // logos slide in, then growing numbers of invisible sprites are drawn behind
 // them until the frame rate drops, and DrawLimit is set from the largest
 // count that held the target. A machine too slow for the lowest budgets is
-// put into the slow-system mode (ESS); a machine that proves fast enough
-// again leaves it.
+// put into the slow-system mode (ESS) when presenting every second frame
+// brings its rate back; a machine that proves fast enough again leaves it.
 #pragma once
 
 #include <functional>

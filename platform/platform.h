@@ -111,8 +111,10 @@ void SetFakeModes(const std::vector<DisplayMode>* modes);
 int DesktopDepth();
 // Opens a resizable window of width x height (depth 0), or full screen
 // (depth > 0): a borderless window over the whole desktop at the desktop's
-// own mode; the monitor's mode is never changed. Either way the picture is
-// scaled to the window's drawing area with its aspect ratio kept.
+// own mode; the monitor's mode is never changed. Where no window manager
+// makes the window full screen (a bare X server), it is placed and sized
+// over the display itself. Either way the picture is scaled to the window's
+// drawing area with its aspect ratio kept.
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer);
 // Requests OpenDisplay fails for on top of the machine's own refusals: a
 // test double installed with SetDisplayRefusal.
@@ -151,6 +153,10 @@ PictureRect FitPicture(int areaW, int areaH, int virtW, int virtH);
 // have more pixels than points) showing a virtW x virtH picture.
 void WindowToVirtual(float wx, float wy, int winW, int winH, int areaW, int areaH, int virtW, int virtH,
                      float& vx, float& vy);
+// Hands everything drawn so far to the renderer and its driver, so that the
+// picture is drawn while the program waits; Present then only shows it.
+// Drawing after it is still shown (Present hands that over too).
+void SubmitFrame();
 // Presents the back buffer (vsync: wait for the retrace).
 void Present(bool vsync);
 // Number of Present calls so far (scripted input counts frames by it).
@@ -244,6 +250,7 @@ struct InputState {
     bool closeRequested = false;
     int fullscreenToggles = 0;   // Alt+Enter presses not yet served
     bool focusLost = false;      // focus lost or window minimised since the last check
+    bool background = false;     // the window does not have the focus now
     bool hidden = false;         // the window is minimised or hidden now
     void Press(int key);
     void Release(int key);
@@ -285,6 +292,8 @@ int FullscreenToggles();
 bool FocusLost();
 // True while the window is minimised or hidden (nothing drawn is seen).
 bool WindowHidden();
+// True while another window has the focus.
+bool WindowInBackground();
 // Forgets all held keys, hits and typed characters.
 void FlushInput();
 // Windows virtual-key code of a keyboard scancode (a USB HID usage, as SDL

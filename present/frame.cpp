@@ -2,11 +2,15 @@
 //
 // Every loop ends its frame here. In order: floating numbers, Tab, memory
 // figures, F11 and Escape on shown frames, the settings panel, F12 and the
-// debug overlay, the pointer icon, pointer sampling, pacing to ~60 fps, the
-// music tick, messages, presenting, the frame-rate average and the quit keys.
+// debug overlay, the pointer icon, pointer sampling, messages, handing the
+// picture to the renderer, pacing to ~60 fps (the renderer draws meanwhile),
+// the music tick, presenting, the frame-rate average and the quit keys.
 // Alt+Enter switches full screen; losing the focus in a game pauses it as
-// Escape would; while the window is minimised or hidden nothing is drawn.
+// Escape would, and the pause menu then draws only five frames a second
+// until the focus is back; while the window is minimised nothing is drawn.
 #include "present/frame.h"
+
+#include <algorithm>
 
 #include "core/assets.h"
 #include "core/display.h"
@@ -20,7 +24,9 @@
 FrameState Frame;
 FrameHooks PresenterHooks;
 
-const double TargetFps = 60.0;
+// 60.6 pictures a second: the target of 60 with a slight lead, as the pacing always had.
+const double FramePeriodMs = 16.5;
+const double BackgroundPeriodMs = 200.0;
 
 void QuitProgram() {
     if (PresenterHooks.farewell) PresenterHooks.farewell();
@@ -32,10 +38,21 @@ int NextFps(int fps, int frameTime) {
     return (1000 / frameTime + 2 * fps) / 3;
 }
 
-bool PacingDone(uint32_t now, uint32_t lastPresent) {
-    // Elapsed time as an unsigned difference, so the clock's wrap-around
-    // never stalls the loop; the same as now >= last - 2 + 1000/60 otherwise.
-    return double(uint32_t(now - lastPresent)) >= 1000.0 / TargetFps - 2.0;
+double DueAfter(double late, double period) { return period - late; }
+
+double Deadline(int waited, double due, double period) { return double(waited) - due > period ? double(waited) : due; }
+
+// Waits until `due` ms after the last presentation, in 1 ms sleeps. The
+// elapsed time is an unsigned difference, so the clock's wrap-around never
+// stalls it. A frame already due only reads the input (as a sleep would).
+static void WaitUntilDue(double due) {
+    if (double(uint32_t(plat::Millis() - Frame.LastPresentTime)) >= due) {
+        plat::PollInput();
+        return;
+    }
+    do {
+        plat::Sleep(1);
+    } while (double(uint32_t(plat::Millis() - Frame.LastPresentTime)) < due);
 }
 
 // Memory figures: what the allocator gave back since the last sample, and what is in use.
@@ -60,6 +77,7 @@ static void SleepWhileHidden() {
         if (plat::CloseRequested()) QuitProgram();
     }
     Frame.LastPresentTime = plat::Millis();
+    Frame.PaceLate = 0;
 }
 
 static std::string CountLine(const char* label, int slot) {
@@ -126,17 +144,25 @@ int PresentFrame(int showPointer) {
     Drawing.ClickRight = plat::MouseHit(2) > 0 ? 1 : 0;
 
     SleepWhileHidden();
-    do {
-        plat::Sleep(1);
-    } while (!PacingDone(plat::Millis(), Frame.LastPresentTime));
+
+    // The picture is complete once the messages are on it: it goes to the
+    // renderer now, and the wait below absorbs the drawing instead of
+    // adding to it.
+    DrawMessages();
+    const bool shown = ShownFrame();
+    if (shown) plat::SubmitFrame();
+
+    const double period = Program.InGame == 2 && plat::WindowInBackground() ? BackgroundPeriodMs : FramePeriodMs;
+    const double due = DueAfter(Frame.PaceLate, period);
+    WaitUntilDue(due);
+    const double deadline = Deadline(int(plat::Millis() - Frame.LastPresentTime), due, period);
 
     if (PresenterHooks.musicTick) PresenterHooks.musicTick();
 
-    DrawMessages();
-
-    if (ShownFrame()) plat::Present(false);
+    if (shown) plat::Present(false);
 
     Frame.FrameTime = int(plat::Millis() - Frame.LastPresentTime);
+    Frame.PaceLate = std::max(0.0, double(Frame.FrameTime) - deadline);
     Frame.Fps = NextFps(Frame.Fps, Frame.FrameTime);
     Frame.FpsShown = Frame.Fps;
     Frame.LastPresentTime = plat::Millis();

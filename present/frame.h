@@ -30,6 +30,7 @@ struct FrameState {
     int FpsShown = 60;             // copy of Fps for the overlay and the engine test
     int FrameTime = 16;            // milliseconds between the last two presentations
     uint32_t LastPresentTime = 0;  // Millis() right after the last presentation
+    double PaceLate = 0;           // ms the last presentation came after its deadline (0 after a resynchronisation)
     int ShowOverlay = 0;           // F12 debug overlay on
     int SettingsOpen = 0;          // the settings panel should be open
     int FrameLeavesTab = 0;        // 1: Tab belongs to the caller this frame (a log-in field), not the settings panel
@@ -47,7 +48,20 @@ int PresentFrame(int showPointer = 0);
 [[noreturn]] void QuitProgram();
 // The running frame-rate average after a frame of frameTime milliseconds.
 int NextFps(int fps, int frameTime);
-// True once the pacing wait may end: 1000/60 - 2 ms after the last presentation.
-bool PacingDone(uint32_t now, uint32_t lastPresent);
+// Frame pacing by deadlines. Each presentation is due one period after the
+// previous one's deadline, so what the presenting itself costs is absorbed:
+// the pictures come one period apart on average. The period is a little
+// under 1000/60 ms, so the rate is 60 and slightly above.
+extern const double FramePeriodMs;
+// The period while the pause menu waits behind other windows (5 a second).
+extern const double BackgroundPeriodMs;
+// Milliseconds after the last presentation at which the next one is due,
+// when the last one ended `late` ms after its own deadline.
+double DueAfter(double late, double period);
+// The deadline of a presentation that may start `waited` ms after the last
+// one and was due at `due`: more than one period late, the deadlines start
+// afresh from now, so a stall is followed by evenly paced frames instead of
+// a burst that makes up for it.
+double Deadline(int waited, double due, double period);
 // Switches between window and full screen and saves the choice (Alt+Enter).
 void ToggleFullscreen();

@@ -1,4 +1,4 @@
-// table.cpp — DrawScoreTable and the date and time forms of a timestamp.
+// table.cpp — DrawScoreTable.
 #include "scores/table.h"
 
 #include <limits>
@@ -40,24 +40,6 @@ static int GraphHeight(int64_t score, int64_t maximum) {
     if (score <= std::numeric_limits<int64_t>::max() / 150) h = score * 150 / maximum;
     else h = int64_t(static_cast<long double>(score) * 150 / static_cast<long double>(maximum));
     return h > 150 ? 150 : int(h);
-}
-
-static std::string LastDigits(int64_t v, int n) {
-    const std::string s = std::string(size_t(n), '0') + Str(v);
-    return s.substr(s.size() - size_t(n));
-}
-
-std::string FormatTime(int64_t t) {
-    return LastDigits((t / 3600) % 24, 2) + ":" + LastDigits((t / 60) % 60, 2) + ":" + LastDigits(t % 60, 2);
-}
-
-std::string FormatDate(int64_t t) {
-    const int64_t d = t / 86400;
-    const int64_t day = (d - 1) % 31 + 1;
-    const int64_t q = (d - 1) / 31;
-    const int64_t month = (q - 1) % 12 + 1;
-    const int64_t year = (q - 1) / 12;
-    return LastDigits(day, 2) + "-" + LastDigits(month, 2) + "-" + LastDigits(year, 4);
 }
 
 bool BitSet(int64_t value, int n) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <string>
 
+#include "scores/dates.h"
 #include "scores/scores.h"
 
 // How the score table is shown.
@@ -30,9 +31,5 @@ Ranking RankTable(const ScoreRefList& list, int mode, int level, int flags);
 // the pane at X (width Wp), handles hover, selection and scrolling, and
 // removes records beyond the 50 newest that are not ranked.
 void DrawScoreTable(ScoreRefList& list, int X, int Wp, int mode, int level, int flags, int draw);
-// "hh:mm:ss" of a timestamp.
-std::string FormatTime(int64_t t);
-// "dd-mm-yyyy" of a timestamp.
-std::string FormatDate(int64_t t);
 // True when bit n - 1 of value is set (n from 1).
 bool BitSet(int64_t value, int n);

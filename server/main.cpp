@@ -43,6 +43,7 @@
 #include "scores/scramble.h"
 #include "server/copy.h"
 #include "server/service.h"
+#include "server/web.h"
 
 #ifndef MRD_SCORES_VERSION
 #define MRD_SCORES_VERSION "unknown"
@@ -329,6 +330,7 @@ struct Server {
     Passwords passwords;
     std::unique_ptr<HashWorkers> workers;
     std::unique_ptr<LoginLimits> limits;
+    WebPages web;
     std::unique_ptr<Service> service;
     std::atomic<bool> stopping{false};
 
@@ -397,8 +399,8 @@ MHD_Result Queue(Server& s, MHD_Connection* connection, const Answer& a) {
     MHD_Response* response =
         MHD_create_response_from_buffer(a.body.size(), const_cast<char*>(a.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
-    MHD_add_response_header(response, "Content-Type", "text/plain; charset=ISO-8859-1");
-    MHD_add_response_header(response, "Cache-Control", "no-store");
+    MHD_add_response_header(response, "Content-Type", a.type.c_str());
+    for (const auto& h : a.headers) MHD_add_response_header(response, h.first.c_str(), h.second.c_str());
     if (a.retryAfter > 0) MHD_add_response_header(response, "Retry-After", std::to_string(a.retryAfter).c_str());
     if (s.stopping) MHD_add_response_header(response, "Connection", "close");
     const MHD_Result r = MHD_queue_response(connection, unsigned(a.status), response);
@@ -434,8 +436,12 @@ MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const 
             std::string client;
             if (forwarded && ForwardedClient(forwarded, client)) ex->address = client;
         }
-        Request request{ex->method, ex->path, ex->address, [connection](const char* name) {
+        Request request{ex->method, ex->path, ex->address,
+                        [connection](const char* name) {
                             return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
+                        },
+                        [connection](const char* name) {
+                            return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
                         }};
         s.service->Handle(request, [ex](Answer a) {
             bool resume;
@@ -679,11 +685,13 @@ int main(int argc, char** argv) {
     // With PostgreSQL, maybe several: the counts in the database, on the
     // wall clock that the machines share.
     const bool shared = SqliteFile(o.db).empty();
+    // Pages built here also show what the other processes store.
+    if (shared) s.web.SharedStore(2);
     if (shared)
         s.limits = std::make_unique<SharedLoginLimits>(o.limits, *s.store, storeSettings.log);
     else
         s.limits = std::make_unique<LoginLimits>(o.limits);
-    s.service = std::make_unique<Service>(*s.store, s.passwords, *s.workers, *s.limits, ServiceConfig{o.motd},
+    s.service = std::make_unique<Service>(*s.store, s.passwords, *s.workers, *s.limits, ServiceConfig{o.motd, &s.web},
                                           shared ? WallSeconds : SteadySeconds);
 
     std::vector<Listener> listeners;

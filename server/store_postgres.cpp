@@ -63,7 +63,7 @@ PGresult* Exec(PGconn* c, const char* sql, const std::vector<std::string>& param
 
 // The statements of every request, prepared once per connection.
 const char* const TableSql =
-    "SELECT score, name, badges, stamp, level, mode, flags, quit, bests FROM records "
+    "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received FROM records "
     "WHERE tableno = $1 ORDER BY score DESC, stamp DESC LIMIT $2";
 const char* const HashSql = "SELECT pwhash FROM users WHERE name = $1";
 
@@ -154,7 +154,10 @@ public:
             Result r(ExecPrepared(c, "table", {std::to_string(table), std::to_string(limit)}));
             if (!r.Ok()) return Fail(c, r, why);
             rows.clear();
-            for (int i = 0; i < r.Rows(); ++i) rows.push_back(RecordAt(r, i, 0));
+            for (int i = 0; i < r.Rows(); ++i) {
+                rows.push_back(RecordAt(r, i, 0));
+                rows.back().received = r.Int(i, 9);
+            }
             return Step::Done;
         });
     }

@@ -74,14 +74,17 @@ public:
     bool Table(int64_t table, int limit, std::vector<StoredRecord>& rows, std::string& error) override {
         std::lock_guard<std::mutex> g(lock_);
         Statement st(db_,
-                     "SELECT score, name, badges, stamp, level, mode, flags, quit, bests FROM records "
+                     "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received FROM records "
                      "WHERE tableno = ?1 ORDER BY score DESC, stamp DESC LIMIT ?2");
         if (!st.Ready()) return Fail(error), false;
         st.Int(1, table);
         st.Int(2, limit);
         rows.clear();
         int rc;
-        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) rows.push_back(RecordAt(st, 0));
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+            rows.push_back(RecordAt(st, 0));
+            rows.back().received = st.ColumnInt(9);
+        }
         if (rc == SQLITE_DONE) return true;
         Fail(error);
         return false;

@@ -1,14 +1,17 @@
-// The engine self-test: budgets and ESS from what a machine holds, the log
-// block line for line, the real sprite drawing, the quiet hot keys, and the
-// renderer marker after quitting in the middle of it.
+// The engine self-test: budgets and ESS from what a machine holds (the
+// slow-system mode only where skipping frames helps), the log block line for
+// line, the real sprite drawing, the quiet hot keys and the settings panel
+// during it, and the renderer marker after quitting in the middle of it.
 //
 // A "machine" here is the virtual clock plus a cost for drawing a frame's
-// sprites: the hook advances the clock, PresentFrame paces. Eight frames of
-// 15 ms are 66 fps, of 17 ms exactly 58 fps, of 20 ms 50 fps.
+// sprites: the hook advances the clock, PresentFrame paces. Frames of 15 ms
+// keep to the pacing's 16.5 ms (60 fps); eight frames of 17 ms are exactly
+// 58 fps, of 20 ms 50 fps.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 
 #include "core/display.h"
 #include "core/log.h"
@@ -16,6 +19,7 @@
 #include "core/settings.h"
 #include "core/setup_file.h"
 #include "menus/engine_test.h"
+#include "menus/settings_panel.h"
 #include "present/draw.h"
 #include "present/frame.h"
 #include "program/apply_graphics.h"
@@ -36,14 +40,16 @@ struct Machine {
 };
 
 // Installs the machine as the sprite-drawing stand-in and switches the test
-// on. Drawing takes the frame time less the pacing's one-millisecond sleep.
+// on. A frame slower than the pacing's period takes the drawing's time (the
+// presenter does not wait after it); a quicker one is paced to the period.
 void Install(plat::VirtualClock& clock, Machine m, std::vector<int>* counts = nullptr) {
     SelfTestHooks.skip = false;
     SelfTestHooks.drawSprites = [&clock, m, counts](int count) {
         const int sprites = count - 1;
-        if (counts && (counts->empty() || counts->back() != sprites)) counts->push_back(sprites);
+        // The counts measured, in order (not the slow-mode check's lower count after them).
+        if (counts && (counts->empty() || counts->back() < sprites)) counts->push_back(sprites);
         const int ms = m.FrameMs(sprites);
-        if (ms > 15) clock.now += uint32_t(ms - 1);
+        if (ms > 15) clock.now += uint32_t(ms);
     };
 }
 
@@ -67,6 +73,18 @@ struct SelfTestVerdict : ::testing::Test {
 
 }  // namespace
 
+// Every frame costs the machine `ms`, whatever it draws (the first poll of
+// each frame, the parity telling frames apart): a machine whose empty frame
+// is too slow.
+void SlowEveryFrame(VirtualMachine& vm, int ms) {
+    auto parity = std::make_shared<int>(-1);
+    vm.input.onPoll = [&vm, ms, parity](uint64_t, plat::InputState&) {
+        if (*parity == Drawing.FrameParity) return;
+        *parity = Drawing.FrameParity;
+        vm.clock.now += uint32_t(ms);
+    };
+}
+
 TEST_F(SelfTestVerdict, BudgetsAndSlowModeFollowWhatTheMachineHolds) {
     const int all = 20000;
     const struct Case {
@@ -78,7 +96,7 @@ TEST_F(SelfTestVerdict, BudgetsAndSlowModeFollowWhatTheMachineHolds) {
         {"holds 60 everywhere", 0, {all, 15, all, 15}, 8000, 8000, 4000, 0, 20000},
         {"falls below at 3500", 0, {3000, 20, all, 20}, 1200, 1200, 600, 0, 3500},
         {"exactly 58 at 3000 holds and stops", 0, {2500, 17, 3000, 20}, 1200, 1200, 600, 0, 3000},
-        {"falls below at 1000", 0, {500, 20, all, 20}, 1000, 500, 250, 1, 1000},
+        {"falls below at 1000, holds with every second frame", 0, {500, 20, all, 20}, 1000, 500, 250, 1, 1000},
         {"holds only 2000: best below 2500", 0, {2000, 20, all, 20}, 1000, 800, 400, 1, 2500},
         {"slow mode, holds 30 up to 4000", 1, {500, 20, 4000, 40}, 1600, 1600, 800, 1, 4500},
         {"slow mode, holds 60 only to 2000, 30 to 6000", 1, {2000, 20, 6000, 40}, 2400, 2400, 1200, 1, 6500},
@@ -147,6 +165,8 @@ TEST_F(SelfTestVerdict, LogBlockLineForLine) {
 // frames alternate between quick (hidden) and slow (shown). Quick 15 ms and
 // slow 100 ms frames are 17 frames a second, far below 30, although a running
 // average of the single frames' rates would stay above 28 after either kind.
+// Skipping frames does not bring such a machine back to 60 either, so it
+// leaves the mode: it would only show half the pictures at the same speed.
 TEST_F(SelfTestVerdict, AlternatingFramesAreRatedByTheirRealRate) {
     Config.Settings[ESS] = 1;
     SelfTestHooks.skip = false;
@@ -156,7 +176,42 @@ TEST_F(SelfTestVerdict, AlternatingFramesAreRatedByTheirRealRate) {
     EngineTest(60, 2);
     EXPECT_EQ(SelfTest.EngineTestBest, 0);
     EXPECT_EQ(Drawing.DrawLimit[1], 1000);
-    EXPECT_EQ(Config.Settings[ESS], 1);
+    EXPECT_EQ(Config.Settings[ESS], 0);
+}
+
+// Where skipping frames helps (the sprites are what is slow) the machine is
+// put into the slow-system mode; where every frame is slow however little
+// it draws, it is not, and the log says why.
+TEST_F(SelfTestVerdict, SlowModeOnlyWhereSkippingFramesBringsTheRateBack) {
+    const struct Case {
+        const char* what;
+        int essBefore, everyFrameMs;
+        Machine machine;
+        int essAfter;
+        std::string lastLine;
+    } cases[] = {
+        {"sprites are slow: skipping helps", 0, 0, {500, 30, 20000, 30}, 1,
+         "Settings Overwritten, Set to Default Lower Limits at 30fps."},
+        {"every frame is slow: skipping does not help", 0, 25, {20000, 15, 20000, 15}, 0,
+         "Set to Default Lower Limits, All Frames Drawn: Skipping Frames Does Not Bring Back 60fps."},
+        {"a stored slow mode that does not help is left", 1, 40, {20000, 15, 20000, 15}, 0,
+         "Set to Default Lower Limits, All Frames Drawn: Skipping Frames Does Not Bring Back 60fps."},
+    };
+    for (const Case& c : cases) {
+        OpenDebugLog();
+        Config.Settings[ESS] = c.essBefore;
+        Install(vm.clock, c.machine);
+        if (c.everyFrameMs > 0) SlowEveryFrame(vm, c.everyFrameMs);
+        EngineTest(60, 2);
+        vm.input.onPoll = nullptr;
+        EXPECT_EQ(Config.Settings[ESS], c.essAfter) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[1], 1000) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[2], 500) << c.what;
+        EXPECT_EQ(Drawing.DrawLimit[3], 250) << c.what;
+        const std::vector<std::string> block = EngineTestBlock(dir);
+        ASSERT_GE(block.size(), 2u) << c.what;
+        EXPECT_EQ(block[block.size() - 2], c.lastLine) << c.what;
+    }
 }
 
 TEST_F(SelfTestVerdict, ThirtyIntroFramesThenEightPerCountAndTheOverlayOff) {
@@ -194,7 +249,7 @@ TEST(SelfTest, RealSpritesDuringStartUpInsideTheMarkerWindow) {
     TempProgramDir dir;
     VirtualMachine vm;
     SelfTestHooks.skip = false;
-    SelfTestHooks.ceiling = 1000;
+    SelfTestHooks.ceiling = 2500;  // the lowest count whose budgets need no slow-mode check after it
     std::vector<uint64_t> drawsPerFrame;
     uint64_t lastDraws = 0;
     bool markerWhileQuiet = true;
@@ -212,7 +267,7 @@ TEST(SelfTest, RealSpritesDuringStartUpInsideTheMarkerWindow) {
     EXPECT_GT(quietFrames, 0);
     EXPECT_TRUE(markerWhileQuiet) << "the test runs while crash.dat exists";
     EXPECT_FALSE(dir.Exists("275/crash.dat"));
-    EXPECT_EQ(SelfTest.EngineTestBest, 1000) << "on the virtual clock every count holds";
+    EXPECT_EQ(SelfTest.EngineTestBest, 2500) << "on the virtual clock every count holds";
 
     // Polls happen once per Present (and per pacing sleep, which draws
     // nothing): keep the frames that drew anything.
@@ -221,12 +276,12 @@ TEST(SelfTest, RealSpritesDuringStartUpInsideTheMarkerWindow) {
         if (d > 0) frames.push_back(d);
     ASSERT_GE(frames.size(), 16u);
     const size_t n = frames.size();
-    // The last 16 drawing frames are the counts 500 and 1000.
-    const uint64_t at500 = frames[n - 16], at1000 = frames[n - 8];
-    for (size_t i = n - 16; i < n - 8; ++i) EXPECT_EQ(frames[i], at500);
-    for (size_t i = n - 8; i < n; ++i) EXPECT_EQ(frames[i], at1000);
-    EXPECT_EQ(at1000 - at500, 500u);
-    EXPECT_GT(at500, 501u);
+    // The last 16 drawing frames are the counts 2000 and 2500.
+    const uint64_t at2000 = frames[n - 16], at2500 = frames[n - 8];
+    for (size_t i = n - 16; i < n - 8; ++i) EXPECT_EQ(frames[i], at2000);
+    for (size_t i = n - 8; i < n; ++i) EXPECT_EQ(frames[i], at2500);
+    EXPECT_EQ(at2500 - at2000, 500u);
+    EXPECT_GT(at2000, 2001u);
 
     const std::vector<std::string> lines = LogLines(dir);
     const auto start = std::find(lines.begin(), lines.end(), "Starting Engine Test");
@@ -235,7 +290,7 @@ TEST(SelfTest, RealSpritesDuringStartUpInsideTheMarkerWindow) {
     ASSERT_LT(applying, start);
     const auto closing = std::find(start, lines.end(), "-=-=-=-=-=-=-=-=-=-=-=-=-=-");
     EXPECT_NE(closing, lines.end()) << "the block closes after the test";
-    EXPECT_NE(std::find(start, closing, "\tMain sprites : 400"), closing);
+    EXPECT_NE(std::find(start, closing, "\tMain sprites : 1000"), closing);
 }
 
 namespace {
@@ -298,6 +353,36 @@ TEST_F(SelfTestStart, HotKeysStayQuietDuringTheTest) {
     plat::Input().Press(KeyTab);
     PresentFrame();
     EXPECT_EQ(Frame.SettingsOpen, 1) << "after the test Tab opens the panel";
+}
+
+// The settings panel sits out the frames of a display rebuild: with the
+// panel open, the pointer resting on player 1's "up" button and a key held
+// all through the self-test, nothing on the panel changes (the button would
+// otherwise take the held key as its binding).
+TEST_F(SelfTestStart, ThePanelSitsOutTheSelfTestsFrames) {
+    ASSERT_TRUE(StartUp());
+    Frame.SettingsOpen = 1;
+    for (int i = 0; i < 60 && Panel.SettingsSlide < 20; ++i) PresentFrame();
+    ASSERT_EQ(Panel.SettingsSlide, 20);
+    plat::Input().pointerX = 320;  // player 1's "up" button: (300, 30) to (348, 78) on the open panel
+    plat::Input().pointerY = 50;
+    PresentFrame();
+    ASSERT_EQ(Drawing.PointerX, 320);
+    const std::vector<int> bindings(std::begin(Config.Bindings), std::end(Config.Bindings));
+    const std::vector<int> settings(std::begin(Config.Settings), std::end(Config.Settings));
+    int quietFrames = 0;
+    vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
+        if (Frame.HotKeysQuiet != 1) return;
+        if (++quietFrames == 3) st.Press(KeyC);
+    };
+    ApplyGraphics();
+    vm.input.onPoll = nullptr;
+    ASSERT_GT(quietFrames, 40);
+    EXPECT_EQ(std::vector<int>(std::begin(Config.Bindings), std::end(Config.Bindings)), bindings);
+    EXPECT_EQ(std::vector<int>(std::begin(Config.Settings), std::end(Config.Settings)), settings);
+    EXPECT_EQ(Panel.SettingsSlide, 20);
+    EXPECT_EQ(Frame.SettingsOpen, 1);
+    plat::Input().Release(KeyC);
 }
 
 // Alt+F4 or the close box during the test runs the farewell, which removes

@@ -63,32 +63,163 @@ TEST(FrameRate, RunningAverageInIntegers) {
     for (const Case& c : cases) EXPECT_EQ(NextFps(c.fps, c.frameTime), c.want) << c.fps << " " << c.frameTime;
 }
 
-// The wait always sleeps at least once and ends 15 whole milliseconds (> 14.67)
-// after the last presentation; the clock's wrap-around does not stall it.
-TEST_F(FrameTest, PacingOnTheVirtualClock) {
-    struct Case { uint32_t last, elapsed, endsAt; uint64_t sleeps; };
+TEST(FramePacing, DeadlinesAndResynchronisation) {
+    const double P = FramePeriodMs;
+    EXPECT_GT(1000.0 / P, 60.0) << "slightly above 60";
+    EXPECT_LT(1000.0 / P, 61.0);
+    struct Case { double late; int waited; double wantDue, wantDeadline; };
     const Case cases[] = {
-        {5000, 0, 15, 15}, {5000, 14, 15, 1}, {5000, 40, 41, 1}, {0xFFFFFFF8u, 0, 15, 15}, {1, 3, 15, 12},
+        {0, 17, P, P},             // on time: due one period after the last deadline
+        {3, 14, P - 3, P - 3},     // the last one ended 3 ms late: 3 ms less to wait
+        {0, 33, P, P},             // late by less than a period: keeps the deadlines
+        {0, 34, P, 34},            // more than a period late: deadlines afresh from now
+        {20, 40, P - 20, 40},
     };
     for (const Case& c : cases) {
-        Frame.LastPresentTime = c.last;
-        vm.clock.now = c.last + c.elapsed;
-        const uint64_t sleeps = vm.clock.sleeps;
-        PresentFrame(0);
-        EXPECT_EQ(uint32_t(vm.clock.now - c.last), c.endsAt) << c.last << "+" << c.elapsed;
-        EXPECT_EQ(vm.clock.sleeps - sleeps, c.sleeps);
-        EXPECT_EQ(Frame.LastPresentTime, vm.clock.now);
-        EXPECT_EQ(Frame.FrameTime, int(c.endsAt));
+        const double due = DueAfter(c.late, P);
+        EXPECT_DOUBLE_EQ(due, c.wantDue) << c.late;
+        EXPECT_DOUBLE_EQ(Deadline(c.waited, due, P), c.wantDeadline) << c.late << " " << c.waited;
     }
+}
+
+namespace {
+
+// The virtual moments of the presentations made while it is installed, each
+// of which costs the clock costMs (the time spent inside the presentation).
+struct PresentTimes {
+    std::vector<uint32_t> at;
+    uint64_t seen = 0;
+    void Install(VirtualMachine& vm, int costMs) {
+        seen = plat::PresentCount();
+        vm.input.onPoll = [this, &vm, costMs](uint64_t frame, plat::InputState&) {
+            if (frame == seen) return;
+            seen = frame;
+            vm.clock.now += uint32_t(costMs);
+            at.push_back(vm.clock.now);
+        };
+    }
+    double MeanInterval() const { return at.size() < 2 ? 0 : double(at.back() - at.front()) / double(at.size() - 1); }
+    std::vector<uint32_t> Intervals() const {
+        std::vector<uint32_t> d;
+        for (size_t i = 1; i < at.size(); ++i) d.push_back(at[i] - at[i - 1]);
+        return d;
+    }
+};
+
+}  // namespace
+
+// Whatever presenting costs (and whatever the frame's drawing costs, up to
+// the period), the pictures come 16 to 17 ms apart on average.
+TEST_F(FrameTest, PresentsEveryPeriodWhateverPresentingCosts) {
+    struct Case { int presentMs, drawMs; };
+    const Case cases[] = {{0, 0}, {3, 0}, {10, 0}, {3, 10}, {10, 5}};
+    for (const Case& c : cases) {
+        PresentTimes times;
+        times.Install(vm, c.presentMs);
+        for (int i = 0; i < 120; ++i) {
+            vm.clock.now += uint32_t(c.drawMs);
+            PresentFrame();
+        }
+        vm.input.onPoll = nullptr;
+        ASSERT_EQ(times.at.size(), 120u);
+        EXPECT_GE(times.MeanInterval(), 16.0) << c.presentMs << " + " << c.drawMs;
+        EXPECT_LE(times.MeanInterval(), 17.0) << c.presentMs << " + " << c.drawMs;
+        EXPECT_GE(Frame.Fps, 58) << c.presentMs << " + " << c.drawMs;
+        EXPECT_LE(Frame.Fps, 63) << c.presentMs << " + " << c.drawMs;
+    }
+}
+
+// A stall of 40 ms is followed by frames one period apart, not by a burst
+// that makes up for the lost time.
+TEST_F(FrameTest, AStallIsFollowedByAResynchronisation) {
+    PresentTimes times;
+    times.Install(vm, 3);
+    for (int i = 0; i < 30; ++i) {
+        if (i == 15) vm.clock.now += 40;
+        PresentFrame();
+    }
+    vm.input.onPoll = nullptr;
+    const std::vector<uint32_t> d = times.Intervals();
+    ASSERT_EQ(d.size(), 29u);
+    EXPECT_GE(d[14], 40u) << "the stalled frame";
+    for (size_t i = 15; i < d.size(); ++i) {
+        EXPECT_GE(d[i], 16u) << "frame " << i + 1 << " after the stall";
+        EXPECT_LE(d[i], 17u) << "frame " << i + 1 << " after the stall";
+    }
+}
+
+// The clock's wrap-around neither stalls the wait nor ends it early.
+TEST_F(FrameTest, PacingAcrossTheClocksWrapAround) {
+    Frame.LastPresentTime = vm.clock.now = 0xFFFFFFF0u;
+    Frame.PaceLate = 0;
+    PresentTimes times;
+    times.Install(vm, 2);
+    for (int i = 0; i < 10; ++i) PresentFrame();
+    vm.input.onPoll = nullptr;
+    for (uint32_t d : times.Intervals()) {
+        EXPECT_GE(d, 16u);
+        EXPECT_LE(d, 17u);
+    }
+    EXPECT_LT(vm.clock.now, 1000u) << "the clock wrapped";
+}
+
+// In the slow-system mode the frames still come 60 a second (the game's
+// simulation counts them), and only every second one is presented.
+TEST_F(FrameTest, SlowSystemSimulatesSixtyAndPresentsThirty) {
+    Config.Settings[ESS] = 1;
+    PresentTimes times;
+    times.Install(vm, 10);
+    const uint32_t start = vm.clock.now;
+    int frames = 0;
+    while (vm.clock.now - start < 1000) {
+        vm.clock.now += 4;  // drawing
+        PresentFrame();
+        ++frames;
+    }
+    vm.input.onPoll = nullptr;
+    EXPECT_GE(frames, 60);
+    EXPECT_LE(frames, 62);
+    EXPECT_NEAR(double(times.at.size()), frames / 2.0, 1.0);
+    EXPECT_GE(times.MeanInterval(), 32.0);
+    EXPECT_LE(times.MeanInterval(), 34.0);
+}
+
+// Paused behind other windows the pause menu's frames come five a second;
+// back in front, sixty again.
+TEST_F(FrameTest, PausedInTheBackgroundDrawsFiveFramesASecond) {
+    Program.InGame = 2;
+    plat::Input().background = true;
+    PresentTimes times;
+    times.Install(vm, 1);
+    for (int i = 0; i < 6; ++i) PresentFrame();
+    for (uint32_t d : times.Intervals()) {
+        EXPECT_GE(d, 200u);
+        EXPECT_LE(d, 201u);
+    }
+    Program.InGame = 1;
+    times.at.clear();
+    PresentFrame();
+    PresentFrame();
+    EXPECT_LE(times.Intervals().at(0), 17u) << "only the pause menu idles";
+    Program.InGame = 2;
+    plat::Input().background = false;
+    times.at.clear();
+    for (int i = 0; i < 4; ++i) PresentFrame();
+    for (uint32_t d : times.Intervals()) EXPECT_LE(d, 17u) << "the focus is back";
+    vm.input.onPoll = nullptr;
+    Program.InGame = 0;
 }
 
 TEST_F(FrameTest, FpsFollowsThePacedFrames) {
     Frame.Fps = 60;
-    PresentFrame();
-    EXPECT_EQ(Frame.Fps, (1000 / 15 + 120) / 3);
+    for (int i = 0; i < 50; ++i) {
+        PresentFrame();
+        EXPECT_GE(Frame.FrameTime, 16);
+        EXPECT_LE(Frame.FrameTime, 17);
+    }
+    EXPECT_GE(Frame.Fps, 59);
+    EXPECT_LE(Frame.Fps, 61);
     EXPECT_EQ(Frame.FpsShown, Frame.Fps);
-    for (int i = 0; i < 50; ++i) PresentFrame();
-    EXPECT_EQ(Frame.Fps, 64) << "15 ms frames: the truncating average stops below 1000 / 15";
 }
 
 TEST_F(FrameTest, SlowSystemPresentsEverySecondFrame) {

@@ -163,7 +163,6 @@ TEST_P(ScoreServer, BadRequestsAreAnsweredAndChangeNothing) {
         int status;
     } cases[] = {
         {"unknown path", "/index.html", 404},
-        {"root", "/", 404},
         {"dot dot", "/enscore/tables/../../etc/passwd", 404},
         {"table not a number", "/enscore/tables/275/x.txt", 404},
         {"table without .txt", "/enscore/tables/275/0", 404},

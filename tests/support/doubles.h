@@ -23,7 +23,7 @@ struct VirtualClock : Clock {
 // Scripted input for tests: events fire at a frame (the PresentCount when
 // the poll happens), or by a callback that sees every poll.
 struct ScriptedInput : InputSource {
-    enum class Kind { KeyUp, KeyDown, Char, MouseUp, MouseDown, Close, FocusLost, Minimised, Restored };
+    enum class Kind { KeyUp, KeyDown, Char, MouseUp, MouseDown, Close, FocusLost, Minimised, Restored, FocusBack };
     struct Event { uint64_t frame; Kind kind; int code; };
     std::vector<Event> events;
     std::function<void(uint64_t frame, InputState&)> onPoll;
@@ -38,6 +38,7 @@ struct ScriptedInput : InputSource {
     void LoseFocus(uint64_t frame) { events.push_back({frame, Kind::FocusLost, 0}); }
     void Minimise(uint64_t frame) { events.push_back({frame, Kind::Minimised, 0}); }
     void Restore(uint64_t frame) { events.push_back({frame, Kind::Restored, 0}); }
+    void GainFocus(uint64_t frame) { events.push_back({frame, Kind::FocusBack, 0}); }
     void Poll(InputState& state) override;
 };
 

@@ -14,9 +14,10 @@ void ScriptedInput::Poll(InputState& state) {
             case Kind::MouseUp: state.ReleaseMouse(e.code); break;
             case Kind::MouseDown: state.PressMouse(e.code); break;
             case Kind::Close: state.closeRequested = true; break;
-            case Kind::FocusLost: state.focusLost = true; break;
+            case Kind::FocusLost: state.focusLost = true; state.background = true; break;
             case Kind::Minimised: state.focusLost = true; state.hidden = true; break;
             case Kind::Restored: state.hidden = false; break;
+            case Kind::FocusBack: state.background = false; break;
         }
     }
     if (onPoll) onPoll(frame, state);
