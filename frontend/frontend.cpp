@@ -231,6 +231,12 @@ void FrontEndFrame() {
     FrameLeavesTab = FieldFocus != 0 ? 1 : 0;  // Tab moves between the log-in fields
     PresentFrame(0, 0, 1);
     FrameLeavesTab = 0;
+    // Escape while the Online tab waits for the score server cancels the
+    // request; only a new press quits.
+    if (CurrentTab == 1 && OnlineBusy() && plat::KeyDown(KeyEscape) && EscapeLatch == 0) {
+        CancelOnlineRequest();
+        EscapeLatch = 1;
+    }
     // Escape in a log-in field leaves the field; only a new press quits.
     if (FieldFocus != 0 && plat::KeyDown(KeyEscape)) {
         FieldFocus = 0;

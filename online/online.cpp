@@ -10,6 +10,7 @@
 
 #include "audio/sfx.h"
 #include "core/fields.h"
+#include "core/log.h"
 #include "core/identity.h"
 #include "core/program.h"
 #include "online/thttp.h"
@@ -27,7 +28,9 @@ int LoginFailed = 0;
 std::string LoginError;
 int FieldFocus = 0;
 int LastFocus = 0;
-int LoginLatch = 0;
+int ButtonLatch = 0;
+int AutoLoginTried = 0;
+OnlineRequestState OnlinePending;
 int RefreshState = RefreshIdle;
 int Submitted = 0;
 std::string RefreshError;
@@ -43,7 +46,8 @@ static const size_t NameWidth = 24;  // what the table shows of a name
 
 void ResetOnlineState() {
     OnlineServer = MRD_ONLINE_SERVER;
-    LoggedIn = LoginFailed = FieldFocus = LastFocus = LoginLatch = Submitted = 0;
+    LoggedIn = LoginFailed = FieldFocus = LastFocus = ButtonLatch = AutoLoginTried = Submitted = 0;
+    OnlinePending = OnlineRequestState();
     RefreshState = RefreshIdle;
     LoginError.clear();
     RefreshError.clear();
@@ -75,25 +79,31 @@ int ReplyStatus(const std::string& reply) {
     return status >= 100 ? status : 0;
 }
 
-std::string FailureText(int status) {
-    if (status == 0) return "SERVER UNREACHABLE";
-    return "SERVER ERROR " + Str(status);
-}
-
-// One GET request to the configured server.
-static OnlineReply Request(const std::string& path) {
+OnlineReply ReplyOf(const Thttp& http) {
     OnlineReply r;
-    Thttp http;
-    if (!OnlineServer.empty() && http.Open(OnlineServer, 0) == 1) {
-        const std::string reply = http.Get(path);
-        if (!http.failed) {
-            r.status = ReplyStatus(reply);
-            if (r.status != 0) r.body = ReplyBody(reply);
-        }
+    if (http.stage == ThttpDone) {
+        r.status = ReplyStatus(http.Reply());
+        if (r.status != 0) r.body = ReplyBody(http.Reply());
     }
-    http.Close();
+    r.untrusted = http.stage == ThttpFailed && http.fault == ThttpFaultUntrusted;
     return r;
 }
+
+std::string FailureText(const OnlineReply& reply) {
+    if (reply.untrusted) return "SERVER NOT TRUSTED";
+    if (reply.status == 0) return "SERVER UNREACHABLE";
+    return "SERVER ERROR " + Str(reply.status);
+}
+
+std::string LoginPath(const std::string& input) {
+    return "/enscore/login.php?week=" + Str(WeekNumber) + "&input=" + input;
+}
+
+std::string SubmissionPath(const std::string& input) {
+    return "/enscore/scores.php?Week=" + Str(WeekNumber) + "&Input=" + input;
+}
+
+std::string TablePath(int table) { return "/enscore/tables/" + Str(WeekNumber) + "/" + Str(table) + ".txt"; }
 
 static bool AccountTooShort() {
     return OnlineUser.size() < 4 || OnlinePassword.size() < 4;
@@ -102,23 +112,6 @@ static bool AccountTooShort() {
 static void CleanAccount() {
     CleanAccountText(OnlineUser);
     CleanAccountText(OnlinePassword);
-}
-
-OnlineReply OnlineLogin(const std::string& input) {
-    CleanAccount();
-    if (AccountTooShort()) return {0, "WRONG PASSWORD"};
-    return Request("/enscore/login.php?week=" + Str(WeekNumber) + "&input=" + input);
-}
-
-OnlineReply SubmitScore(const std::string& input) {
-    CleanAccount();
-    if (AccountTooShort()) return {0, "WRONG PASSWORD"};
-    return Request("/enscore/scores.php?Week=" + Str(WeekNumber) + "&Input=" + input);
-}
-
-OnlineReply FetchTable(int table) {
-    CleanAccount();
-    return Request("/enscore/tables/" + Str(WeekNumber) + "/" + Str(table) + ".txt");
 }
 
 static std::string Account() {
@@ -146,18 +139,65 @@ void StoreMessageOfTheDay(const std::string& message) {
 
 static bool StartsWith(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
 
-void PerformLogin() {
+// ---------------------------------------------------------------- requests
+
+bool OnlineBusy() { return OnlinePending.kind != OnlineNoRequest; }
+
+static const char* RequestName(int kind) {
+    switch (kind) {
+        case OnlineLoginRequest: return "log-in";
+        case OnlineTableRequest: return "table download";
+        case OnlineSubmitRequest: return "score submission";
+    }
+    return "request";
+}
+
+// Starts a request to the configured server (none while one is on its way).
+static bool StartRequest(int kind, const std::string& path, int automatic, int difficulty) {
+    if (OnlineBusy()) return false;
+    OnlinePending = OnlineRequestState();
+    OnlinePending.kind = kind;
+    OnlinePending.automatic = automatic;
+    OnlinePending.difficulty = difficulty;
+    OnlinePending.http = std::make_unique<Thttp>();
+    // Closed after the reply: one request per connection.
+    if (OnlinePending.http->Begin(OnlineServer, 1) == 1) OnlinePending.http->BeginGet(path);
+    return true;
+}
+
+std::string OnlineWaitText() {
+    if (!OnlineBusy()) return "";
+    const int stage = OnlinePending.http ? OnlinePending.http->stage : ThttpConnecting;
+    if (stage == ThttpConnecting || stage == ThttpIdle) return "CONNECTING";
+    switch (OnlinePending.kind) {
+        case OnlineLoginRequest: return "LOGGING IN";
+        case OnlineSubmitRequest: return "SENDING SCORE";
+    }
+    return "DOWNLOADING";
+}
+
+static void StartLogin(int automatic) {
+    if (OnlineBusy()) return;  // a second log-in while one runs does nothing
     CleanAccount();
-    const bool tooShort = AccountTooShort();
-    const OnlineReply reply = OnlineLogin(LoginInput());
-    LoginFailed = 1;
-    RefreshState = RefreshIdle;
-    if (tooShort) {
-        LoginError = "WRONG PASSWORD";  // the form shows the length message instead
+    if (AccountTooShort()) {
+        if (automatic) return;  // nothing to offer: the form is there as usual
+        // Nothing is sent; the form shows the length message.
+        LoginFailed = 1;
+        LoginError = "WRONG PASSWORD";
+        RefreshState = RefreshIdle;
         return;
     }
+    StartRequest(OnlineLoginRequest, LoginPath(LoginInput()), automatic, Difficulty);
+}
+
+void PerformLogin() { StartLogin(0); }
+void PerformAutoLogin() { StartLogin(1); }
+
+static void LoginAnswered(const OnlineReply& reply) {
+    LoginFailed = 1;
+    RefreshState = RefreshIdle;
     if (reply.status != 200) {
-        LoginError = FailureText(reply.status);
+        LoginError = FailureText(reply);
         return;
     }
     if (!StartsWith(reply.body, "Password Correct") && !StartsWith(reply.body, "Welcome!")) {
@@ -218,50 +258,125 @@ ScoreRefList ParseTableRows(const std::string& body, int mode, int level, int fl
     return rows;
 }
 
-// Offers the local table's best record, once per refresh.
-static void SubmitCandidate() {
-    if (!SubmissionCandidate || Submitted != 0) return;
-    ++Submitted;
-    const OnlineReply r = SubmitScore(SubmissionInput(*SubmissionCandidate));
-    if (r.status != 200) RefreshError = "SCORE NOT SENT: " + FailureText(r.status);
-}
-
 // The current table: Difficulty, level and flags 0 in this game.
 static int CurrentLevel() { return 0; }
 static int CurrentFlags() { return 0; }
+static int TableOf(int difficulty) { return difficulty + 100 * CurrentLevel() + 1000 * CurrentFlags(); }
+
+// Offers the local table's best record, once per refresh; true when it went.
+static bool SubmitCandidate(int difficulty) {
+    if (!SubmissionCandidate || Submitted != 0 || SubmissionCandidate->GameMode != difficulty) return false;
+    CleanAccount();
+    if (AccountTooShort()) return false;
+    ++Submitted;
+    return StartRequest(OnlineSubmitRequest, SubmissionPath(SubmissionInput(*SubmissionCandidate)), 0, difficulty);
+}
+
+static void RefreshEnds(bool sorted) {
+    if (sorted) {
+        SortNewestFirst(ScoreList);
+        SortNewestFirst(OnlineList);
+    }
+    PlaySfx(99, 1, 1, 0);
+    RefreshState = RefreshDone;
+}
+
+// Moves the rows of a table from one list to another.
+static void TakeRows(ScoreRefList& from, ScoreRefList& to, int difficulty) {
+    const int mode = -(difficulty + 1), level = CurrentLevel(), flags = CurrentFlags();
+    for (auto it = from.begin(); it != from.end();) {
+        const Scores& s = **it;
+        if (s.GameMode == mode && s.Level == level && s.GameFlags == flags) {
+            auto next = std::next(it);
+            to.splice(to.end(), from, it);
+            it = next;
+        } else {
+            ++it;
+        }
+    }
+}
+
+static void TableAnswered(const OnlineReply& r, int difficulty) {
+    const bool missing = r.status == 404 || (r.status == 200 && Upper(r.body).find("<HEAD>") != std::string::npos);
+    if (r.status != 200 && !missing) {
+        // Keep what was shown; nothing is submitted on a failed download.
+        OnlineList.splice(OnlineList.end(), OnlineStash);
+        SortNewestFirst(OnlineList);
+        RefreshError = FailureText(r);
+        RefreshState = RefreshDone;
+        return;
+    }
+    OnlineStash.clear();
+    // A second download (after a stored submission) replaces the first one's rows.
+    ScoreRefList old;
+    TakeRows(OnlineList, old, difficulty);
+    if (missing) {
+        if (!SubmitCandidate(difficulty)) RefreshEnds(false);
+        return;
+    }
+    const ScoreRefList rows = ParseTableRows(r.body, difficulty, CurrentLevel(), CurrentFlags());
+    bool offer = int(rows.size()) < MaxTableRows;
+    for (const ScoreRef& row : rows) {
+        OnlineList.push_back(row);
+        // The candidate goes up when it would enter the downloaded table.
+        if (SubmissionCandidate && SubmissionCandidate->Score >= row->Score) offer = true;
+    }
+    if (offer && SubmitCandidate(difficulty)) return;
+    RefreshEnds(true);
+}
+
+static void SubmissionAnswered(const OnlineReply& r, int difficulty) {
+    if (r.status == 200 && StartsWith(r.body, "Score Stored")) {
+        // The table holds the record now: bring it down again to show it.
+        StartRequest(OnlineTableRequest, TablePath(TableOf(difficulty)), 0, difficulty);
+        return;
+    }
+    if (r.status != 200) RefreshError = "SCORE NOT SENT: " + FailureText(r);
+    RefreshEnds(true);
+}
+
+void OnlineStep() {
+    if (!OnlineBusy()) return;
+    ++OnlinePending.frames;
+    Thttp& http = *OnlinePending.http;
+    const ThttpStage stage = http.Step();
+    if (stage != ThttpDone && stage != ThttpFailed) return;
+    const int kind = OnlinePending.kind, difficulty = OnlinePending.difficulty;
+    const OnlineReply reply = ReplyOf(http);
+    const std::string what = std::string("Online ") + RequestName(kind);
+    if (stage == ThttpFailed) LogLine(what + " failed at " + ThttpFaultName(http.fault) + ": " + http.faultDetail);
+    else if (reply.status == 0) LogLine(what + " failed at read: not an HTTP reply");
+    else if (reply.status != 200 && !(kind == OnlineTableRequest && reply.status == 404))
+        LogLine(what + ": server error " + Str(reply.status));
+    OnlinePending = OnlineRequestState();
+    switch (kind) {
+        case OnlineLoginRequest: LoginAnswered(reply); break;
+        case OnlineTableRequest: TableAnswered(reply, difficulty); break;
+        case OnlineSubmitRequest: SubmissionAnswered(reply, difficulty); break;
+    }
+}
+
+void CancelOnlineRequest() {
+    if (!OnlineBusy()) return;
+    const int kind = OnlinePending.kind;
+    LogLine(std::string("Online ") + RequestName(kind) + " cancelled");
+    OnlinePending = OnlineRequestState();
+    if (kind == OnlineLoginRequest) {
+        LoginFailed = 0;
+        LoginError.clear();
+        return;
+    }
+    OnlineList.splice(OnlineList.end(), OnlineStash);
+    SortNewestFirst(OnlineList);
+    RefreshError.clear();
+    RefreshState = RefreshDone;
+}
 
 void RefreshStep() {
-    if (RefreshState == RefreshFetching) {
+    if (RefreshState == RefreshFetching && !OnlineBusy()) {
         PlaySfx(99, 0.5, 1, 0);
         RefreshError.clear();
-        const int level = CurrentLevel(), flags = CurrentFlags();
-        const OnlineReply r = FetchTable(Difficulty + 100 * level + 1000 * flags);
-        const bool missing = r.status == 404 || (r.status == 200 && Upper(r.body).find("<HEAD>") != std::string::npos);
-        if (r.status != 200 && !missing) {
-            // Keep what was shown; nothing is submitted on a failed download.
-            OnlineList.splice(OnlineList.end(), OnlineStash);
-            SortNewestFirst(OnlineList);
-            RefreshError = FailureText(r.status);
-            RefreshState = RefreshDone;
-            return;
-        }
-        OnlineStash.clear();
-        if (missing) {
-            SubmitCandidate();
-        } else {
-            ScoreRefList rows = ParseTableRows(r.body, Difficulty, level, flags);
-            const int count = int(rows.size());
-            for (const ScoreRef& row : rows) {
-                OnlineList.push_back(row);
-                // The candidate goes up when it would enter the downloaded table.
-                if (SubmissionCandidate && SubmissionCandidate->Score >= row->Score) SubmitCandidate();
-            }
-            if (count < MaxTableRows && Submitted == 0) SubmitCandidate();
-            SortNewestFirst(ScoreList);
-            SortNewestFirst(OnlineList);
-        }
-        PlaySfx(99, 1, 1, 0);
-        RefreshState = RefreshDone;
+        StartRequest(OnlineTableRequest, TablePath(TableOf(Difficulty)), 0, Difficulty);
     }
     if (RefreshState == RefreshDone && !plat::MouseDown(1)) {
         RefreshState = RefreshIdle;
@@ -270,21 +385,11 @@ void RefreshStep() {
 }
 
 void OnlineTableStep(int X, int Wp, int tabShown) {
-    const int level = CurrentLevel(), flags = CurrentFlags();
-    const int mode = -(Difficulty + 1);
-    if (LoggedIn != 0) DrawScoreTable(OnlineList, X, Wp, mode, level, flags, tabShown);
+    OnlineStep();
+    if (LoggedIn != 0) DrawScoreTable(OnlineList, X, Wp, -(Difficulty + 1), CurrentLevel(), CurrentFlags(), tabShown);
     if (RefreshState == RefreshRequested) {
         OnlineStash.clear();
-        for (auto it = OnlineList.begin(); it != OnlineList.end();) {
-            const Scores& s = **it;
-            if (s.GameMode == mode && s.Level == level && s.GameFlags == flags) {
-                auto next = std::next(it);
-                OnlineStash.splice(OnlineStash.end(), OnlineList, it);
-                it = next;
-            } else {
-                ++it;
-            }
-        }
+        TakeRows(OnlineList, OnlineStash, Difficulty);
         RefreshState = RefreshFetching;
     }
 }

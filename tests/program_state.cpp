@@ -248,13 +248,15 @@ std::string Play_() {
 }
 std::string Online_() {
     Out o;
-    o << OnlineServer << LoggedIn << LoginFailed << LoginError << FieldFocus << LastFocus << LoginLatch << RefreshState
-      << Submitted << RefreshError << OnlineList << OnlineStash;
+    o << OnlineServer << LoggedIn << LoginFailed << LoginError << FieldFocus << LastFocus << ButtonLatch
+      << AutoLoginTried << OnlinePending.kind << OnlinePending.automatic << OnlinePending.difficulty
+      << OnlinePending.frames << (OnlinePending.http ? 1 : 0) << RefreshState << Submitted << RefreshError
+      << OnlineList << OnlineStash;
     return o.str();
 }
 std::string Thttp_() {
     Out o;
-    o << ThttpConnectTimeoutMs << ThttpReadTimeoutMs << ThttpReplyCap;
+    o << ThttpConnectTimeoutMs << ThttpReadTimeoutMs << ThttpReplyCap << ThttpTrustFile;
     return o.str();
 }
 std::string About_() {
@@ -325,10 +327,10 @@ const std::vector<StateRow>& ProgramStateTable() {
         {"game/play.h", {"GameEnd"}, Play_},
         {"menus/settings_panel.h", {"SettingsSlide"}, SettingsPanel_},
         {"online/online.h",
-         {"OnlineServer", "LoggedIn", "LoginFailed", "LoginError", "FieldFocus", "LastFocus", "LoginLatch",
-          "RefreshState", "Submitted", "RefreshError", "OnlineList", "OnlineStash"},
+         {"OnlineServer", "LoggedIn", "LoginFailed", "LoginError", "FieldFocus", "LastFocus", "ButtonLatch",
+          "AutoLoginTried", "OnlinePending", "RefreshState", "Submitted", "RefreshError", "OnlineList", "OnlineStash"},
          Online_},
-        {"online/thttp.h", {"ThttpConnectTimeoutMs", "ThttpReadTimeoutMs", "ThttpReplyCap"}, Thttp_},
+        {"online/thttp.h", {"ThttpConnectTimeoutMs", "ThttpReadTimeoutMs", "ThttpReplyCap", "ThttpTrustFile"}, Thttp_},
         {"frontend/about.h", {"AboutLines", "AboutCount"}, About_},
         {"frontend/frontend.h",
          {"CurrentTab", "SlideStep", "ClickLatch", "StartLatch", "StartHeld", "EscapeLatch", "FrontEndQuit"},

@@ -147,6 +147,10 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     SlideStep = 5;
     FieldFocus = 1;
     ThttpReplyCap = 5;
+    ThttpTrustFile = "ca.pem";
+    AutoLoginTried = 1;
+    OnlinePending.kind = OnlineTableRequest;
+    OnlinePending.http = std::make_unique<Thttp>();
     FrameLeavesTab = 1;
     AboutLines[40] = "more";
     BackgroundTarget[0] = 0.9f;
