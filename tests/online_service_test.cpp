@@ -71,13 +71,23 @@ protected:
     }
     void TearDown() override { ResetOnlineState(); }
     void Serve(FakeServer& s) { OnlineServer = s.Address(); }
+    static void Settle() { ASSERT_TRUE(SettleOnline()); }
     static void LogInAs(const std::string& user, const std::string& password) {
         OnlineUser = user;
         OnlinePassword = password;
         PerformLogin();
+        Settle();
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) FrontEndFrame();
+    }
+    // Front-end frames until no request is on its way.
+    static void SettleFrames() {
+        for (int i = 0; i < 3000 && OnlineBusy(); ++i) {
+            FrontEndFrame();
+            SleepMs(1);
+        }
+        ASSERT_FALSE(OnlineBusy());
     }
     // Points at (x, y) in virtual units; the next frame samples it.
     static void PointAt(int x, int y) {
@@ -118,6 +128,8 @@ TEST_F(OnlineService, LogInRepliesAndWhatTheFormSays) {
         {"wrong", HttpReply(200, "Wrong Password"), 0, "WRONG PASSWORD"},
         {"error status", HttpReply(500, "Password Correct|x"), 0, "SERVER ERROR 500"},
         {"not HTTP", "Password Correct|x", 0, "SERVER UNREACHABLE"},
+        // The body starts after the FIRST blank line: one inside the message stays in it.
+        {"message with a blank line", HttpReply(200, "Welcome!|Hello there\n\nafter the gap"), 1, ""},
     };
     for (const auto& c : cases) {
         ResetOnlineState();
@@ -130,6 +142,7 @@ TEST_F(OnlineService, LogInRepliesAndWhatTheFormSays) {
         EXPECT_EQ(RefreshState, c.loggedIn ? int(RefreshRequested) : int(RefreshIdle)) << c.what;
         if (c.loggedIn) {
             EXPECT_EQ(OnlineLines[1], "Hello there") << c.what;
+            EXPECT_EQ(OnlineCount, 1) << c.what;
         }
         EXPECT_EQ(server.Requests().size(), 1u) << c.what;
     }
@@ -151,8 +164,15 @@ TEST_F(OnlineService, ShortNamesSendNothingAndTheInputIsCleanHex) {
     LogInAs("bobby", "abc");
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(LoginFailed, 1);
-    EXPECT_EQ(SubmitScore("00").status, 0);
-    EXPECT_TRUE(server.Requests().empty());
+    // Nor does a submission: the table comes down, the record stays home.
+    SubmissionCandidate = Record(5, 0);
+    Difficulty = 0;
+    RefreshState = RefreshFetching;
+    RefreshStep();
+    Settle();
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_NE(server.Requests()[0].find("/tables/"), std::string::npos);
+    server.Forget();
 
     OnlineUser = "b&b|y";
     OnlinePassword = "p:ss*word";
@@ -160,6 +180,7 @@ TEST_F(OnlineService, ShortNamesSendNothingAndTheInputIsCleanHex) {
     EXPECT_EQ(OnlineUser, "b_b_y") << "cleaned by the next frame";
     EXPECT_EQ(OnlinePassword, "p_ss_word");
     PerformLogin();
+    Settle();
     ASSERT_EQ(server.Requests().size(), 1u);
     const std::string request = server.Requests()[0];
     EXPECT_EQ(request.rfind("GET //enscore/login.php?week=275&input=", 0), 0u) << request;
@@ -260,13 +281,16 @@ TEST_F(OnlineService, TablesRowsAndTheSubmission) {
         RefreshState = RefreshFetching;
         plat::Input().PressMouse(1);  // the button that asked is still held
         RefreshStep();
+        Settle();
         EXPECT_EQ(RefreshState, int(RefreshDone)) << c.what;
         EXPECT_EQ(RefreshError, "") << c.what;
         EXPECT_EQ(int(OnlineList.size()), c.rows) << c.what;
         for (const ScoreRef& r : OnlineList) EXPECT_EQ(r->GameMode, -(c.difficulty + 1)) << c.what;
         std::vector<std::string> asked = server.Requests();
         asked.erase(asked.begin(), asked.begin() + long(before));
-        EXPECT_EQ(Count(asked, "/enscore/tables/275/" + std::to_string(c.difficulty) + ".txt"), 1) << c.what;
+        // A stored submission brings the table down again.
+        EXPECT_EQ(Count(asked, "/enscore/tables/275/" + std::to_string(c.difficulty) + ".txt"), 1 + c.submissions)
+            << c.what;
         EXPECT_EQ(Count(asked, "scores.php?Week=275&Input="), c.submissions) << c.what;
         // Held button: still Done; released: Idle again.
         RefreshStep();
@@ -277,7 +301,8 @@ TEST_F(OnlineService, TablesRowsAndTheSubmission) {
         EXPECT_EQ(Submitted, 0);
     }
     // The submission: account, the record's fields, the marker, its 30 bests.
-    const std::string submit = server.Requests().back();
+    const std::vector<std::string> asked = server.Requests();
+    const std::string submit = asked[asked.size() - 2];  // the table came down again after it
     ASSERT_NE(submit.find("scores.php"), std::string::npos);
     const std::string plain = Unscramble(InputOf(submit), "");
     ASSERT_EQ(plain.rfind("alice|", 0), 0u) << plain;
@@ -298,6 +323,7 @@ TEST_F(OnlineService, AFailedDownloadKeepsTheRowsAndSubmitsNothing) {
     ASSERT_EQ(LoggedIn, 1);
     ScoreList.push_back(Record(1, 0));
     OpenOnlineTab();
+    SettleFrames();
     ASSERT_EQ(OnlineList.size(), 3u) << "the log-in asked for the table";
     EXPECT_EQ(Count(server.Requests(), "scores.php"), 1);
 
@@ -311,17 +337,19 @@ TEST_F(OnlineService, AFailedDownloadKeepsTheRowsAndSubmitsNothing) {
     for (const auto& f : failures) {
         tableReply = f.reply;
         Click(X + 100, 130);  // Refresh Scores
+        SettleFrames();
         EXPECT_EQ(OnlineList.size(), 3u) << f.what;
         EXPECT_EQ(RefreshError, f.error) << f.what;
         EXPECT_EQ(Count(server.Requests(), "scores.php"), 1) << f.what;
     }
     tableReply = HttpReply(200, TableBody(2, 0));
     Click(X + 100, 130);
+    SettleFrames();
     EXPECT_EQ(OnlineList.size(), 2u);
     EXPECT_EQ(RefreshError, "");
 }
 
-TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsInTheNext) {
+TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsFromTheNext) {
     FakeServer server([](const std::string& req) {
         return req.find("/tables/") != std::string::npos ? HttpReply(200, TableBody(4, 0))
                                                          : HttpReply(200, "Welcome!|hi");
@@ -329,6 +357,7 @@ TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsInTheNext) {
     Serve(server);
     LogInAs("alice", "secret");
     OpenOnlineTab();
+    SettleFrames();
     ASSERT_EQ(OnlineList.size(), 4u);
     auto other = Record(50, -2);  // a row of the Medium table stays
     OnlineList.push_back(other);
@@ -339,8 +368,10 @@ TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsInTheNext) {
     EXPECT_EQ(RefreshState, int(RefreshFetching));
     const size_t asked = server.Requests().size();
     Frames(1);
+    EXPECT_TRUE(OnlineBusy()) << "the download starts in the next frame";
+    SettleFrames();
     EXPECT_EQ(server.Requests().size(), asked + 1);
-    EXPECT_EQ(OnlineList.size(), 5u) << "downloaded in the next";
+    EXPECT_EQ(OnlineList.size(), 5u);
     Frames(3);
     EXPECT_EQ(server.Requests().size(), asked + 1) << "a held button refreshes once";
     plat::Input().ReleaseMouse(1);
@@ -411,6 +442,8 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     PointAt(X + 100, H - 20);
     plat::Input().PressMouse(1);
     Frames(5);
+    SettleFrames();
+    Frames(2);
     plat::Input().ReleaseMouse(1);
     Frames(1);
     EXPECT_EQ(server.Requests().size(), 1u);
@@ -419,6 +452,7 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     plat::Input().PressMouse(1);
     plat::Input().ReleaseMouse(1);
     Frames(3);
+    SettleFrames();
     EXPECT_EQ(server.Requests().size(), 2u);
 
     // Tab with no field focused is the settings key again.
