@@ -60,25 +60,6 @@ void CleanAccountText(std::string& text) {
         if (OnlineBadChars.find(c) != std::string::npos) c = '_';
 }
 
-std::string ReplyBody(const std::string& reply) {
-    // The body is everything after the headers: a blank line inside it (a
-    // table or a message) must not cut it short.
-    const size_t end = reply.find("\n\n");
-    return end == std::string::npos ? std::string() : reply.substr(end + 2);
-}
-
-int ReplyStatus(const std::string& reply) {
-    if (reply.compare(0, 5, "HTTP/") != 0) return 0;
-    const size_t blank = reply.find(' ');
-    if (blank == std::string::npos || blank + 4 > reply.size()) return 0;
-    int status = 0;
-    for (size_t i = blank + 1; i < blank + 4; ++i) {
-        if (reply[i] < '0' || reply[i] > '9') return 0;
-        status = status * 10 + (reply[i] - '0');
-    }
-    return status >= 100 ? status : 0;
-}
-
 OnlineReply ReplyOf(const Thttp& http) {
     OnlineReply r;
     if (http.stage == ThttpDone) {

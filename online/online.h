@@ -62,12 +62,6 @@ extern const std::string OnlineBadChars;
 // Replaces every character of OnlineBadChars by "_".
 void CleanAccountText(std::string& text);
 
-// Everything after the first blank line, the one that ends the headers
-// ("" when none): a blank line inside the body stays in it.
-std::string ReplyBody(const std::string& reply);
-// The status number of the reply's first line ("HTTP/1.x 200 OK"), 0 when
-// it is not an HTTP status line.
-int ReplyStatus(const std::string& reply);
 // A finished (or failed) request as the service sees it.
 OnlineReply ReplyOf(const Thttp& http);
 // What the player is told about a failed request: "SERVER UNREACHABLE",

@@ -114,6 +114,37 @@ bool ReplyComplete(const std::string& raw) {
     return false;
 }
 
+std::string ReplyBody(const std::string& reply) {
+    // The body is everything after the headers: a blank line inside it (a
+    // table or a message) must not cut it short.
+    const size_t end = reply.find("\n\n");
+    return end == std::string::npos ? std::string() : reply.substr(end + 2);
+}
+
+int ReplyStatus(const std::string& reply) {
+    if (reply.compare(0, 5, "HTTP/") != 0) return 0;
+    const size_t blank = reply.find(' ');
+    if (blank == std::string::npos || blank + 4 > reply.size()) return 0;
+    int status = 0;
+    for (size_t i = blank + 1; i < blank + 4; ++i) {
+        if (reply[i] < '0' || reply[i] > '9') return 0;
+        status = status * 10 + (reply[i] - '0');
+    }
+    return status >= 100 ? status : 0;
+}
+
+size_t ThttpReplyBytes::Room() const {
+    const size_t room = raw.size() > cap ? 0 : cap - raw.size() + 1;
+    return room < 65536 ? room : 65536;
+}
+
+bool ThttpReplyBytes::Take(const std::string& piece) {
+    raw += piece;
+    return raw.size() <= cap;
+}
+
+bool ThttpReplyBytes::Whole(bool cutOff) const { return !cutOff || ReplyComplete(raw); }
+
 static int64_t NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -146,7 +177,8 @@ int Thttp::Begin(const std::string& server, int autoCloseFlag) {
     int port = 80;
     bool tls = false;
     Close();
-    raw_.clear();
+    in_ = ThttpReplyBytes();
+    in_.cap = size_t(ThttpReplyCap < 0 ? 0 : ThttpReplyCap);
     reply_.clear();
     request_.clear();
     queued_ = false;
@@ -242,17 +274,16 @@ ThttpStage Thttp::Step() {
     }
     if (stage == ThttpReceiving) {
         for (;;) {
-            const size_t room = size_t(ThttpReplyCap) - raw_.size();
-            // One byte more than the cap tells a reply that is too large.
-            const long n = plat::NetClientReceive(sock, raw_, room + 1 < 65536 ? room + 1 : 65536);
-            if (raw_.size() > size_t(ThttpReplyCap)) {
-                Fail(ThttpFaultTooLarge, "more than " + std::to_string(ThttpReplyCap) + " bytes");
+            std::string piece;
+            const long n = plat::NetClientReceive(sock, piece, in_.Room());
+            if (n > 0) {
+                if (in_.Take(piece)) continue;
+                Fail(ThttpFaultTooLarge, "more than " + std::to_string(in_.cap) + " bytes");
                 return stage;
             }
-            if (n > 0) continue;
             if (n == 0) break;
-            if (n == plat::NetEndOfData || (n == plat::NetCutOff && ReplyComplete(raw_))) {
-                reply_ = ReplyText(raw_);
+            if (n == plat::NetEndOfData || (n == plat::NetCutOff && in_.Whole(true))) {
+                reply_ = ReplyText(in_.raw);
                 stage = ThttpDone;
                 failed = false;
                 if (autoClose != 0) Close();
@@ -266,7 +297,7 @@ ThttpStage Thttp::Step() {
     }
     if ((stage == ThttpSending || stage == ThttpReceiving) && Spend() >= ThttpReadTimeoutMs)
         Fail(ThttpFaultTimeOut, std::string(stage == ThttpSending ? "sending" : "reading") + " after " +
-                                    std::to_string(ThttpReadTimeoutMs) + " ms (" + std::to_string(raw_.size()) +
+                                    std::to_string(ThttpReadTimeoutMs) + " ms (" + std::to_string(in_.raw.size()) +
                                     " bytes received)");
     return stage;
 }

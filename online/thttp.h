@@ -43,6 +43,20 @@ enum ThttpFault {
 // The step's name for the log: "resolve", "connect", "TLS", "write", ...
 const char* ThttpFaultName(ThttpFault fault);
 
+// A reply as it arrives, piece by piece, at most cap bytes.
+struct ThttpReplyBytes {
+    size_t cap = 0;
+    std::string raw;
+    // The most the next read may bring: one byte more than the cap allows
+    // tells a reply that is too large.
+    size_t Room() const;
+    // Appends a piece; false when the reply is now larger than the cap.
+    bool Take(const std::string& piece);
+    // The server has closed the stream (cutOff: a TLS stream without its
+    // goodbye): true when the reply stands whole.
+    bool Whole(bool cutOff) const;
+};
+
 struct Thttp {
     int sock = 0;                        // the platform connection (0: none)
     std::string host;                    // as given, without "https://"; sent in the Host header
@@ -95,7 +109,8 @@ private:
     void Queue(const std::string& request);
     std::string Wait();
     int64_t Spend();
-    std::string request_, raw_, reply_;
+    std::string request_, reply_;
+    ThttpReplyBytes in_;
     bool queued_ = false;
     size_t sent_ = 0;
     int64_t last_ = 0;   // the clock at the last step (ms)
@@ -111,6 +126,12 @@ bool SplitServer(const std::string& text, std::string& hostPort, std::string& ho
 // The reply text of raw bytes: CR dropped, a NUL ends a line like an LF,
 // the final line break (if any) not kept.
 std::string ReplyText(const std::string& raw);
+// The status number of a reply text's first line ("HTTP/1.x 200 OK"), 0
+// when it is not an HTTP status line.
+int ReplyStatus(const std::string& reply);
+// Everything after the first blank line of a reply text, the one that ends
+// the headers ("" when none): a blank line inside the body stays in it.
+std::string ReplyBody(const std::string& reply);
 // True when raw holds a header block with a Content-Length that the body
 // after it matches exactly.
 bool ReplyComplete(const std::string& raw);
