@@ -78,8 +78,10 @@ struct Client {
     }
 };
 
-std::mutex TableLock;
-std::map<int, std::unique_ptr<Client>> Clients;
+// Never destroyed: connections held by program-wide state are closed by
+// that state's destructors at exit, in no order against this file's.
+std::mutex& TableLock = *new std::mutex;
+std::map<int, std::unique_ptr<Client>>& Clients = *new std::map<int, std::unique_ptr<Client>>;
 int NextHandle = 1;
 
 Client* Find(int handle) {
