@@ -1,4 +1,4 @@
-// log.cpp — the debug log over a buffered platform file.
+// log.cpp — the debug log over a platform output file, flushed line by line.
 #include "core/log.h"
 
 #include "platform/platform.h"
@@ -8,12 +8,15 @@ std::string DebugLogPath;
 
 void OpenDebugLog() {
     CloseDebugLog();
-    DebugLog = plat::OpenWriteFile("Debug.txt");
+    DebugLog = plat::OpenWriteFile("Debug.txt", "Debug.prev.txt");
     DebugLogPath = DebugLog ? plat::WritePath(plat::CurrentDir() + "Debug.txt") : "";
+    plat::ReportCrashesTo(DebugLog);
 }
 
 void LogLine(const std::string& text) {
-    if (DebugLog) plat::WriteToFile(DebugLog, text + "\r\n");
+    if (!DebugLog) return;
+    plat::WriteToFile(DebugLog, text + "\r\n");
+    plat::FlushFile(DebugLog);
 }
 
 void CloseDebugLog() {

@@ -113,8 +113,8 @@ static void DrawTabs(const Layout& l) {
         PrintAt(titleX, 50, "About", 1, 0);
         UseFont(1, 2);
         BackgroundTarget[0] = 0.0f, BackgroundTarget[1] = 0.2f, BackgroundTarget[2] = 1.0f;
-        for (int i = 1; i <= AboutCount && i < int(AboutLines.size()); ++i)
-            PrintAt(titleX, 115 + 20 * (i - 1), AboutLines[size_t(i)], 1, 0);
+        const std::vector<std::string> lines = AboutLinesToFit(l.panelWidth);
+        for (size_t i = 0; i < lines.size(); ++i) PrintAt(titleX, 115 + 20 * int(i), lines[i], 1, 0);
     }
 }
 

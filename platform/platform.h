@@ -406,11 +406,20 @@ int RemoveTempLeftovers(const std::string& folder);
 int LockFolder(const std::string& folder);
 void UnlockFolder(int lock);
 // Buffered output files (the debug log): a fresh file replaces whatever is
-// at the name (a link there is replaced, not followed).
-int OpenWriteFile(const std::string& path);
+// at the name (a link there is replaced, not followed). With keepOldAs, a
+// regular file at the name is first renamed to that name, replacing what is
+// there (a link at either name is never written through).
+int OpenWriteFile(const std::string& path, const std::string& keepOldAs = "");
 void WriteToFile(int file, const std::string& bytes);
 void FlushFile(int file);
 void CloseFile(int file);
+// From now on a fatal signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT)
+// appends a line naming it and a short backtrace of the crashing thread to
+// this open output file (0: to none; closing the file stops it too), written
+// with calls that are safe in a signal handler. Then the signal goes on to
+// the handler that was there before (a sanitizer's, which reports and ends
+// the process its own way) or ends the process as it would have unhandled.
+void ReportCrashesTo(int file);
 
 // ---------------------------------------------------------------- sockets
 

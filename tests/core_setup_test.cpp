@@ -150,7 +150,9 @@ TEST(SetupFile, FailedWriteIsLoggedAndKeepsTheOldFile) {
     OpenDebugLog();  // Debug.txt in 275/ for this test
     bool written;
     {
-        FileSizeLimit limit(16);  // makes the write fail
+        // Makes the write of the settings (some 400 bytes) fail; the log,
+        // written as each line comes, stays below it.
+        FileSizeLimit limit(100);
         written = WriteSetup();
     }
     EXPECT_FALSE(written);

@@ -1,13 +1,20 @@
-// The About text: its fixed lines, and font credits that match the fonts
-// actually shipped (Files/Common/FONTS.txt).
+// The About text: its fixed lines, font credits that match the fonts
+// actually shipped (Files/Common/FONTS.txt), and every line inside the panel
+// at every offered resolution.
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <map>
 
+#include "core/display.h"
 #include "core/fields.h"
 #include "core/program.h"
+#include "core/settings.h"
 #include "frontend/about.h"
+#include "frontend/frontend.h"
+#include "present/draw.h"
+#include "program/apply_graphics.h"
+#include "program/startup.h"
 #include "tests/harness.h"
 
 TEST(AboutText, ThirtyTwoLinesInPlace) {
@@ -47,4 +54,111 @@ TEST(AboutText, FontCreditsNameTheShippedTypefaces) {
         ASSERT_TRUE(credit.count(files[i])) << files[i];
         EXPECT_EQ(AboutLines[size_t(21 + i)], credit[files[i]]) << files[i];
     }
+}
+
+namespace {
+
+int TenPerLetter(const std::string& s) { return 10 * int(s.size()); }
+
+std::string Words(const std::vector<std::string>& lines) {
+    std::string all;
+    for (const std::string& l : lines) all += (all.empty() ? "" : " ") + l;
+    return all;
+}
+
+// The panel's width at a screen width, as the front end lays it out.
+int PanelWidthAt(int screenWidth) { return screenWidth < 900 ? 415 : 335; }
+
+// Bright text pixels in the columns just outside the panel (left and right of
+// it), from the first About line down: the backdrop there is dark and blue.
+int TextPixelsBesideThePanel() {
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    if (!plat::ReadPixels(px, w, h)) return -1;
+    const int panel = PanelWidthAt(ScreenWidth), right = VirtualWidth - 5, left = right - panel;
+    const int y0 = 115 * h / VirtualHeight, y1 = (VirtualHeight - 5) * h / VirtualHeight;
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int vx = x * VirtualWidth / w;
+            const bool beside = (vx >= left - 40 && vx < left) || vx >= right;
+            if (beside && (px[size_t(y * w + x)] >> 16 & 255) > 150) ++n;
+        }
+    return n;
+}
+
+}  // namespace
+
+TEST(AboutText, WrapKeepsEveryLetterWithinTheWidth) {
+    const struct {
+        const char* line;
+        int width;
+        std::vector<std::string> want;
+    } cases[] = {
+        {"fits as it is", 130, {"fits as it is"}},
+        {"Font : Bebas Neue Bold by Ryoichi Tsunekawa", 300, {"Font : Bebas Neue Bold by", "Ryoichi Tsunekawa"}},
+        {"one two three", 70, {"one two", "three"}},
+        {"abcdefghij klm", 50, {"abcde", "fghij", "klm"}},  // a word too wide alone
+        {"a  b", 20, {"a", "b"}},
+        {"   ", 10, {""}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> got = WrapToWidth(c.line, c.width, TenPerLetter);
+        EXPECT_EQ(got, c.want) << c.line;
+        for (const std::string& piece : got) EXPECT_LE(TenPerLetter(piece), c.width) << c.line;
+    }
+}
+
+// Measured with the fonts the game loads at each offered mode: each line as
+// drawn is inside the panel, the last one above its bottom, and no word is
+// lost. 800 x 600 is the smallest mode, 3840 x 2160 the largest offered here.
+TEST(AboutText, EveryLineFitsThePanelAtEveryOfferedResolution) {
+    TempProgramDir dir;
+    VirtualMachine vm;
+    const std::vector<plat::DisplayMode> modes = {
+        {800, 600, 32, 60}, {1024, 768, 32, 60}, {1280, 800, 32, 60}, {1920, 1080, 32, 60}, {3840, 2160, 32, 60}};
+    plat::SetFakeModes(&modes);
+    ASSERT_TRUE(StartUp());
+    std::vector<std::string> original(AboutLines.begin() + 1, AboutLines.begin() + AboutCount + 1);
+    ASSERT_EQ(ModeCount, int(modes.size()));
+    for (int m = 1; m <= ModeCount; ++m) {
+        Settings[Width] = ModeWidths[m];
+        Settings[Height] = ModeHeights[m];
+        ApplyGraphics();
+        ASSERT_EQ(ScreenWidth, ModeWidths[m]);
+        SCOPED_TRACE(std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight));
+        UseFont(1, 2);
+        const int panel = PanelWidthAt(ScreenWidth);
+        if (ScreenWidth == 800) {
+            EXPECT_GT(plat::TextWidth(AboutLines[23]), panel) << "the credit that stuck out: " << AboutLines[23];
+        }
+        const std::vector<std::string> lines = AboutLinesToFit(panel);
+        for (const std::string& l : lines) EXPECT_LE(plat::TextWidth(l), panel - 2 * AboutMargin) << l;
+        EXPECT_LE(115 + 20 * int(lines.size() - 1) + plat::TextHeight("Ag"), VirtualHeight - 5);
+        EXPECT_EQ(Words(lines), Words(original));
+    }
+    plat::SetFakeModes(nullptr);
+}
+
+// In pixels: the About tab at the smallest and the largest mode draws no
+// text beside the panel.
+TEST(AboutText, NoTextBesideThePanelOnScreen) {
+    TempProgramDir dir;
+    VirtualMachine vm;
+    const std::vector<plat::DisplayMode> modes = {{800, 600, 32, 60}, {3840, 2160, 32, 60}};
+    plat::SetFakeModes(&modes);
+    ASSERT_TRUE(StartUp());
+    for (const plat::DisplayMode& mode : modes) {
+        SCOPED_TRACE(std::to_string(mode.width));
+        Settings[Width] = mode.width;
+        Settings[Height] = mode.height;
+        ApplyGraphics();
+        ResetFrontEndState();
+        CurrentTab = 2;
+        SlideStep = 31;  // the panel's last step in: then it rests
+        FrontEndFrame();
+        FrontEndFrame();
+        EXPECT_EQ(TextPixelsBesideThePanel(), 0);
+    }
+    plat::SetFakeModes(nullptr);
 }

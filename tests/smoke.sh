@@ -36,14 +36,17 @@ for _ in $(seq 100); do
 done
 [ -n "$win" ] || fail "no window titled '#275 : Mr Dangleton' appeared"
 # The loading frame stays up for 2.5 s and the engine self-test runs behind
-# the logos; wait for the front end (the log is written when it is closed, so
-# watch the marker the display build leaves while it lasts).
-sleep 3
+# the logos; wait for the front end, reading the log while the game runs
+# (every line is on disk as soon as it is written).
+log="$work/Files/Debug.txt"
+loaded() { grep -q "^Finished Loading"$'\r'"$" "$log" 2>/dev/null; }
 for _ in $(seq 120); do
-  [ -e "$work/Files/275/crash.dat" ] || break
+  loaded && break
   kill -0 "$game" 2>/dev/null || break
   sleep 0.5
 done
+loaded || fail "the log read during the run lacks Finished Loading"
+grep -q "^Applying Graphical Settings"$'\r'"$" "$log" || fail "the log read during the run lacks the display lines"
 sleep 0.5
 kill -0 "$game" 2>/dev/null || fail "the game ended on its own: $(cat "$work/out.txt")"
 
@@ -62,7 +65,6 @@ kill -0 "$game" 2>/dev/null && fail "the game did not end after the farewell key
 wait "$game"; status=$?
 [ "$status" -eq 0 ] || fail "exit status $status: $(cat "$work/out.txt")"
 
-log="$work/Files/Debug.txt"
 [ -f "$log" ] || fail "no Debug.txt"
 head -1 "$log" | grep -q "^Vossberk's Plinthwork Engine"$'\r'"$" || fail "log header missing"
 grep -q "^Finished Loading"$'\r'"$" "$log" || fail "log lacks Finished Loading"
@@ -70,4 +72,23 @@ tail -c 20 "$log" | cmp -s - <(printf 'Play again, soon!!\r\n') || fail "log doe
 [ -f "$work/Files/Setup.ini" ] || fail "Setup.ini was not written at shutdown"
 grep -q "^Engine Test Results"$'\r'"$" "$log" || fail "log lacks the engine test results"
 [ -e "$work/Files/275/crash.dat" ] && fail "crash.dat left behind after an orderly exit"
+
+# A second start keeps the first run's log as Debug.prev.txt; a fatal signal
+# then adds its line to the new log (a sanitizer build passes the signal on
+# to its own report and exit status).
+cp "$log" "$work/first.txt"
+(cd / && ulimit -c 0 && exec env SDL_AUDIODRIVER=dummy "$work/mrdangleton") > "$work/out.txt" 2>&1 & game=$!
+for _ in $(seq 120); do
+  [ -e "$work/Files/Debug.prev.txt" ] && loaded && break
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.5
+done
+[ -e "$work/Files/Debug.prev.txt" ] && loaded || fail "the second start did not finish loading: $(cat "$work/out.txt")"
+cmp -s "$work/first.txt" "$work/Files/Debug.prev.txt" || fail "the first run's log was not kept as Debug.prev.txt"
+kill -SEGV "$game"
+wait "$game"; status=$?
+game=""
+[ "$status" -ne 0 ] || fail "the game ended with status 0 after SIGSEGV"
+grep -q "^FATAL : signal SIGSEGV" "$log" || fail "no signal line in the log after SIGSEGV"
+grep -q $'^\t#0 0x' "$log" || fail "no backtrace in the log after SIGSEGV"
 echo "smoke: ok"

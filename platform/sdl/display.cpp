@@ -218,6 +218,9 @@ int DesktopDepth() {
     return 32;
 }
 
+// From crash.cpp: crash reports name the libraries loaded by now.
+void NoteLoadedLibraries();
+
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
     (void)hz;  // full screen keeps the desktop's own mode and rate
     CloseDisplay();
@@ -260,6 +263,7 @@ bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
     SDL_ShowCursor(Display.pointerShown ? SDL_ENABLE : SDL_DISABLE);
     SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
     SDL_RenderClear(r);
+    NoteLoadedLibraries();  // a crash in the graphics driver names it
     return true;
 }
 

@@ -1,6 +1,7 @@
 // files.cpp — folders, whole-file reads, safe replacement, folder locks,
-// buffered output, and the redirection of written files to the user's data
-// folder when the program's own folder is read-only.
+// buffered output (and which of its files crash reports go to), and the
+// redirection of written files to the user's data folder when the program's
+// own folder is read-only.
 //
 // Folders are followed as the program names them: after changing into a
 // folder that is a symbolic link, "../" leads back to where the link sits,
@@ -365,11 +366,20 @@ int RemoveTempLeftovers(const std::string& folder) {
 
 // ---------------------------------------------------------------- buffered output
 
-int OpenWriteFile(const std::string& path) {
+// From crash.cpp: where crash reports are written (-1: nowhere).
+void SetCrashReportFd(int fd);
+int CrashReportFd();
+
+int OpenWriteFile(const std::string& path, const std::string& keepOldAs) {
     // A fresh file renamed into place at once: whatever sat at the name (a
     // link planted there included) is replaced, never written through.
     const std::string target = WritePath(Resolve(path));
     const int lock = LockFolder(FolderOf(target));
+    // The old file is kept by renaming it, which moves names and never
+    // writes through a link at either one; only a regular file is kept.
+    struct stat old;
+    if (!keepOldAs.empty() && lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
+        rename(target.c_str(), WritePath(Resolve(keepOldAs)).c_str());
     std::string temp;
     const int fd = CreateTemp(target, temp);
     bool ok = fd >= 0 && fchmod(fd, ModeFor(target)) == 0 && rename(temp.c_str(), target.c_str()) == 0;
@@ -399,9 +409,15 @@ void FlushFile(int file) {
     if (it != OpenFiles.end()) std::fflush(it->second);
 }
 
+void ReportCrashesTo(int file) {
+    auto it = OpenFiles.find(file);
+    SetCrashReportFd(it != OpenFiles.end() ? fileno(it->second) : -1);
+}
+
 void CloseFile(int file) {
     auto it = OpenFiles.find(file);
     if (it == OpenFiles.end()) return;
+    if (CrashReportFd() == fileno(it->second)) SetCrashReportFd(-1);
     std::fclose(it->second);
     OpenFiles.erase(it);
 }
