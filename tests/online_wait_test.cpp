@@ -326,6 +326,8 @@ TEST_F(OnlineWait, TlsIsAcceptedOnlyFromATrustedAuthorityForThisHost) {
         } else {
             EXPECT_EQ(LoginError, "SERVER NOT TRUSTED") << c.what;
             EXPECT_TRUE(server.Requests().empty()) << c.what << ": nothing sent";
+            // The server thread notes the refused handshake in its own time.
+            for (int i = 0; i < 500 && server.FailedHandshakes() == 0; ++i) SleepMs(10);
             EXPECT_EQ(server.FailedHandshakes(), 1) << c.what;
         }
     }
