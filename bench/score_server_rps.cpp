@@ -1,6 +1,9 @@
 // score_server_rps — table downloads per second that mrdangleton-scores
 // answers to 8 loopback clients, each making one request per connection
 // as the game does (a full table of 30 rows).
+// score_server_rps_during_login_flood — the same while 8 more clients log
+// in without a pause (each log-in a password hash), with the quiet figure
+// of the same run beside it: the goal is at least half of it.
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -18,10 +21,12 @@ static bool Answered(const std::string& address, const std::string& path) {
     return ReplyStatus(http.Get(path)) == 200;
 }
 
-MRD_FIGURE(score_server_rps, "requests/s") {
+// A server with one account and a full table; false when it did not start.
+static bool StartFilled(ScoreServerProcess& server) {
     BuildDefaultKey();
-    ScoreServerProcess server;
-    if (!server.Start()) return 0;
+    // Every client of a benchmark comes from 127.0.0.1, standing for many
+    // players: the limit of connections per address is lifted.
+    if (!server.Start({"--per-address", "1000"})) return false;
     const std::string at = server.Address();
     OnlineUser = "bench";
     OnlinePassword = "benchpass";
@@ -33,22 +38,68 @@ MRD_FIGURE(score_server_rps, "requests/s") {
         s.Timestamp = 60000000000LL + i;
         Answered(at, "/enscore/scores.php?Week=275&Input=" + SubmissionInput(s));
     }
+    return true;
+}
+
+// Table downloads per second of 8 clients over 3 s.
+static double TableRate(const std::string& at, long& failed) {
     const int Clients = 8;
     std::atomic<bool> stop{false};
-    std::atomic<long> answered{0}, failed{0};
+    std::atomic<long> answered{0}, failures{0};
     std::vector<std::thread> clients;
     const auto start = std::chrono::steady_clock::now();
     for (int c = 0; c < Clients; ++c)
         clients.emplace_back([&] {
             while (!stop) {
                 if (Answered(at, "/enscore/tables/275/0.txt")) ++answered;
-                else ++failed;
+                else ++failures;
             }
         });
     std::this_thread::sleep_for(std::chrono::seconds(3));
     stop = true;
     for (std::thread& t : clients) t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    Note("8 clients, one table of 30 rows per request; failed requests: " + std::to_string(failed.load()));
+    failed = failures.load();
     return double(answered.load()) / seconds;
+}
+
+MRD_FIGURE(score_server_rps, "requests/s") {
+    ScoreServerProcess server;
+    if (!StartFilled(server)) return 0;
+    long failed = 0;
+    const double rate = TableRate(server.Address(), failed);
+    Note("8 clients, one table of 30 rows per request; failed requests: " + std::to_string(failed));
+    return rate;
+}
+
+MRD_FIGURE(score_server_rps_during_login_flood, "requests/s") {
+    ScoreServerProcess server;
+    if (!StartFilled(server)) return 0;
+    const std::string at = server.Address();
+    long quietFailed = 0, failed = 0;
+    const double quiet = TableRate(at, quietFailed);
+
+    const std::string login = "/enscore/login.php?week=275&input=" + LoginInput();
+    std::atomic<bool> stop{false};
+    std::atomic<long> logins{0}, busy{0};
+    std::vector<std::thread> flood;
+    for (int c = 0; c < 8; ++c)
+        flood.emplace_back([&] {
+            while (!stop) {
+                Thttp http;
+                if (http.Open(at, 1) != 1) continue;
+                const int status = ReplyStatus(http.Get(login));
+                if (status == 200) ++logins;
+                else if (status == 503) ++busy;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const double rate = TableRate(at, failed);
+    stop = true;
+    for (std::thread& t : flood) t.join();
+    Note("quiet figure of the same run: " + std::to_string(int(quiet)) + " requests/s; during the flood " +
+         std::to_string(int(100 * rate / (quiet > 0 ? quiet : 1))) + " % of it (goal: at least 50 %)");
+    Note("8 log-in clients: " + std::to_string(logins.load()) + " log-ins answered, " + std::to_string(busy.load()) +
+         " answered 503; failed table requests: " + std::to_string(failed));
+    return rate;
 }

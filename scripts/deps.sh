@@ -6,7 +6,7 @@ play=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev zl
       libvorbis-dev libogg-dev libfreetype-dev libgl1-mesa-dri
       libmicrohttpd-dev libsqlite3-dev libsodium-dev libgnutls28-dev ca-certificates)
 test=("${play[@]}" libgtest-dev xvfb xdotool wmctrl openbox x11-utils imagemagick desktop-file-utils appstream
-      clang-14 libclang-rt-14-dev socat)
+      clang-14 libclang-rt-14-dev systemd openssl curl socat)
 case "${1:-play}" in
   play) want=("${play[@]}") ;;
   test) want=("${test[@]}") ;;

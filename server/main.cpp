@@ -1,142 +1,657 @@
 // main.cpp — mrdangleton-scores, the score server of the online tables.
 //
-// Usage: mrdangleton-scores [--port N] [--bind ADDRESS] [--db FILE] [--motd FILE]
-// Serves the game's three paths over HTTP (libmicrohttpd, which takes the
-// game's requests with their bare LF line ends) from a SQLite database.
-// Port 0 picks a free port; the line "listening on ADDRESS:PORT" tells which.
-// Ends cleanly on SIGINT or SIGTERM.
+// Serves the game's paths over HTTP or HTTPS (libmicrohttpd, which takes
+// the game's requests with their bare LF line ends) from a SQLite database.
+// See Usage() for the options. Port 0 picks a free port; the line
+// "listening on ADDRESS:PORT" on standard output tells which.
+//
+// Requests are read by a few threads polling every connection; password
+// hashes run on their own workers (server/passwords) while the connection
+// waits suspended. A watchdog closes any connection whose request has not
+// fully arrived in time, however slowly it trickles in. SIGTERM or SIGINT
+// stops accepting, lets the requests in flight finish (for a bounded time)
+// and exits 0; SIGHUP reopens the log file.
 #include <arpa/inet.h>
 #include <microhttpd.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <unordered_map>
+#include <vector>
 
 #include "scores/scramble.h"
 #include "server/service.h"
 
+#ifndef MRD_SCORES_VERSION
+#define MRD_SCORES_VERSION "unknown"
+#endif
+
 namespace {
 
-struct Server {
-    ScoreStore store;
-    ServiceConfig config;
+using Clock = std::chrono::steady_clock;
+
+struct Options {
+    int port = 8275;
+    std::string bind = "127.0.0.1", db = "scores.db", motd = "motd.txt", log;
+    std::string tlsCert, tlsKey;
+    int threads = 4;
+    int maxConnections = 512;
+    int perAddress = 16;
+    int requestSeconds = 5;
+    int hashWorkers = 2;
+    int hashQueue = 32;
+    int shutdownSeconds = 10;
+    int hashMemory = int(HashCost::Standard().memory >> 20);
+    int hashPasses = int(HashCost::Standard().ops);
+    LimitSettings limits;
 };
 
-MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
-                  const char*, size_t* uploadSize, void** requestState) {
-    auto* server = static_cast<Server*>(cls);
-    // Anything with a body is refused on its first call, before it is read.
-    (void)uploadSize;
-    (void)requestState;
-    const ArgumentLookup arg = [connection](const char* name) {
-        return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
-    };
-    const Answer a = Serve(method ? method : "", url ? url : "", arg, server->store, server->config);
+void Usage(FILE* to) {
+    const Options d;
+    std::fprintf(to,
+                 "usage: mrdangleton-scores [OPTION]...\n"
+                 "The score server of Mr Dangleton's online tables.\n"
+                 "\n"
+                 "  --port N              port to listen on, 0 for a free one (%d)\n"
+                 "  --bind ADDRESS        address or host name to listen on; :: is every\n"
+                 "                        IPv6 and IPv4 address (%s)\n"
+                 "  --db FILE             the SQLite database, created when missing (%s)\n"
+                 "  --motd FILE           the message of the day shown at log-in (%s)\n"
+                 "  --log FILE            the request log, reopened on SIGHUP (standard error)\n"
+                 "  --tls-cert FILE       serve HTTPS with this PEM certificate (chain)...\n"
+                 "  --tls-key FILE        ...and this PEM private key\n"
+                 "  --threads N           threads reading requests (%d)\n"
+                 "  --max-connections N   open connections in all (%d)\n"
+                 "  --per-address N       open connections from one client address (%d)\n"
+                 "  --request-timeout S   seconds a whole request may take to arrive, and\n"
+                 "                        the longest silence on a connection (%d)\n"
+                 "  --hash-workers N      threads computing password hashes (%d)\n"
+                 "  --hash-queue N        log-ins waiting for a hash worker; more are\n"
+                 "                        answered 503 at once (%d)\n"
+                 "  --hash-memory MIB     memory of each new password hash (Argon2id) (%d)\n"
+                 "  --hash-passes N       passes of each new password hash (%d)\n"
+                 "  --account-failures N  wrong passwords a minute for one account (%d)\n"
+                 "  --address-failures N  wrong passwords a minute from one address (%d)\n"
+                 "                        beyond these the key is refused (429) for a minute,\n"
+                 "                        twice as long at each repeat, up to a day\n"
+                 "  --signups N           new accounts an hour from one address (%d)\n"
+                 "  --shutdown-wait S     seconds SIGTERM waits for requests in flight (%d)\n"
+                 "  --help                print this and exit\n"
+                 "  --version             print the version and exit\n",
+                 d.port, d.bind.c_str(), d.db.c_str(), d.motd.c_str(), d.threads, d.maxConnections, d.perAddress,
+                 d.requestSeconds, d.hashWorkers, d.hashQueue, d.hashMemory, d.hashPasses, d.limits.failuresPerAccount,
+                 d.limits.failuresPerAddress, d.limits.signupsPerHour, d.shutdownSeconds);
+}
+
+// A whole number from min to max, nothing else around it.
+bool Count(const std::string& text, long min, long max, int& out) {
+    char* end = nullptr;
+    errno = 0;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || v < min || v > max) return false;
+    out = int(v);
+    return true;
+}
+
+// 0: go on; otherwise the exit status (after --help, --version or a bad option).
+int ParseOptions(int argc, char** argv, Options& o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string opt = argv[i];
+        if (opt == "--help") return Usage(stdout), -1;
+        if (opt == "--version") return std::printf("mrdangleton-scores %s\n", MRD_SCORES_VERSION), -1;
+        const struct {
+            const char* name;
+            int* value;
+            long min, max;
+        } numbers[] = {
+            {"--port", &o.port, 0, 65535},
+            {"--threads", &o.threads, 1, 256},
+            {"--max-connections", &o.maxConnections, 1, 1000000},
+            {"--per-address", &o.perAddress, 1, 1000000},
+            {"--request-timeout", &o.requestSeconds, 1, 3600},
+            {"--hash-workers", &o.hashWorkers, 1, 256},
+            {"--hash-queue", &o.hashQueue, 0, 1000000},
+            {"--hash-memory", &o.hashMemory, 8, 4096},
+            {"--hash-passes", &o.hashPasses, 1, 100},
+            {"--account-failures", &o.limits.failuresPerAccount, 1, 1000000},
+            {"--address-failures", &o.limits.failuresPerAddress, 1, 1000000},
+            {"--signups", &o.limits.signupsPerHour, 0, 1000000},
+            {"--shutdown-wait", &o.shutdownSeconds, 0, 3600},
+        };
+        const struct {
+            const char* name;
+            std::string* value;
+        } texts[] = {{"--bind", &o.bind},         {"--db", &o.db},           {"--motd", &o.motd},
+                     {"--log", &o.log},           {"--tls-cert", &o.tlsCert}, {"--tls-key", &o.tlsKey}};
+        bool known = false;
+        for (const auto& n : numbers)
+            if (opt == n.name) {
+                if (i + 1 >= argc || !Count(argv[i + 1], n.min, n.max, *n.value)) {
+                    std::fprintf(stderr, "mrdangleton-scores: %s takes a number from %ld to %ld\n", n.name, n.min,
+                                 n.max);
+                    return 2;
+                }
+                known = true;
+            }
+        for (const auto& t : texts)
+            if (opt == t.name) {
+                if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+                    std::fprintf(stderr, "mrdangleton-scores: %s needs a value\n", t.name);
+                    return 2;
+                }
+                *t.value = argv[i + 1];
+                known = true;
+            }
+        if (!known) {
+            std::fprintf(stderr, "mrdangleton-scores: unknown option %s (try --help)\n", opt.c_str());
+            return 2;
+        }
+        ++i;
+    }
+    if (o.tlsCert.empty() != o.tlsKey.empty()) {
+        std::fprintf(stderr, "mrdangleton-scores: --tls-cert and --tls-key go together\n");
+        return 2;
+    }
+    return 0;
+}
+
+// The request log: one line per request, to standard error or a file that
+// SIGHUP reopens (after the operator's log rotation moved it away).
+class Log {
+public:
+    bool Open(const std::string& path, std::string& error) {
+        std::lock_guard<std::mutex> g(lock_);
+        path_ = path;
+        return OpenLocked(error);
+    }
+    void Reopen() {
+        std::lock_guard<std::mutex> g(lock_);
+        std::string error;
+        if (!OpenLocked(error)) std::fprintf(out_, "%s mrdangleton-scores: %s\n", Now().c_str(), error.c_str());
+    }
+    void Line(const std::string& text) {
+        std::lock_guard<std::mutex> g(lock_);
+        std::fprintf(out_, "%s %s\n", Now().c_str(), text.c_str());
+        std::fflush(out_);
+    }
+
+private:
+    bool OpenLocked(std::string& error) {
+        if (path_.empty()) return true;
+        FILE* f = std::fopen(path_.c_str(), "a");
+        if (!f) {
+            error = "cannot open the log " + path_ + ": " + std::strerror(errno) + "; logging on where it was";
+            return false;
+        }
+        if (out_ != stderr) std::fclose(out_);
+        out_ = f;
+        return true;
+    }
+    static std::string Now() {
+        const auto now = std::chrono::system_clock::now();
+        const time_t t = std::chrono::system_clock::to_time_t(now);
+        const int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+        tm u{};
+        gmtime_r(&t, &u);
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", u.tm_year + 1900, u.tm_mon + 1,
+                      u.tm_mday, u.tm_hour, u.tm_min, u.tm_sec, ms);
+        return buf;
+    }
+    std::mutex lock_;
+    std::string path_;
+    FILE* out_ = stderr;
+};
+
+// Text from a client, made safe for one log line: no control characters,
+// spaces or quotes, and not too long.
+std::string Printable(const std::string& s, size_t max = 200, bool spaces = false) {
+    std::string out;
+    for (char ch : s) {
+        if (out.size() >= max) {
+            out += "...";
+            break;
+        }
+        const unsigned char c = static_cast<unsigned char>(ch);
+        if ((c == ' ' && !spaces) || c < 32 || c >= 127 || c == '"' || c == '%') {
+            char buf[4];
+            std::snprintf(buf, sizeof buf, "%%%02X", c);
+            out += buf;
+        } else {
+            out += ch;
+        }
+    }
+    return out.empty() ? "-" : out;
+}
+
+// A numeric address; an IPv4 client of a dual-stack socket as plain IPv4.
+std::string AddressText(const sockaddr* a) {
+    if (!a) return "-";
+    char host[NI_MAXHOST];
+    const socklen_t len = a->sa_family == AF_INET6 ? sizeof(sockaddr_in6) : sizeof(sockaddr_in);
+    if (getnameinfo(a, len, host, sizeof host, nullptr, 0, NI_NUMERICHOST) != 0) return "-";
+    std::string s = host;
+    if (s.compare(0, 7, "::ffff:") == 0 && s.find('.') != std::string::npos) s.erase(0, 7);
+    return s;
+}
+
+// What a connection is doing, for the deadline watchdog and the stop.
+struct Tracked {
+    int fd = -1;
+    Clock::time_point since;  // accepted, or its last answer sent
+    bool arrived = false;     // the request is in and being answered
+    bool cut = false;
+    std::string address;
+};
+
+// One request from its arrival to its last byte sent.
+struct Exchange {
+    std::mutex lock;
+    bool ready = false, suspended = false;
+    Answer answer;
+    MHD_Connection* connection = nullptr;
+    Clock::time_point start;
+    std::string method, path, address;
+};
+
+struct Server {
+    Options options;
+    Log log;
+    std::unique_ptr<ScoreStore> store;
+    Passwords passwords;
+    std::unique_ptr<HashWorkers> workers;
+    std::unique_ptr<LoginLimits> limits;
+    std::unique_ptr<Service> service;
+    std::atomic<bool> stopping{false};
+
+    std::mutex trackLock;
+    std::condition_variable trackChanged;
+    std::unordered_map<MHD_Connection*, Tracked> connections;
+
+    std::mutex mhdLogLock;
+    std::string lastMhdMessage;
+    Clock::time_point lastMhdTime;
+    int repeatedMhd = 0;
+};
+
+void Track(Server& s, MHD_Connection* c, const std::function<void(Tracked&)>& change) {
+    std::lock_guard<std::mutex> g(s.trackLock);
+    const auto it = s.connections.find(c);
+    if (it != s.connections.end()) change(it->second);
+}
+
+void NotifyConnection(void* cls, MHD_Connection* c, void**, MHD_ConnectionNotificationCode code) {
+    auto& s = *static_cast<Server*>(cls);
+    if (code == MHD_CONNECTION_NOTIFY_STARTED) {
+        Tracked t;
+        const MHD_ConnectionInfo* fd = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CONNECTION_FD);
+        const MHD_ConnectionInfo* addr = MHD_get_connection_info(c, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+        t.fd = fd ? fd->connect_fd : -1;
+        t.address = AddressText(addr ? addr->client_addr : nullptr);
+        t.since = Clock::now();
+        std::lock_guard<std::mutex> g(s.trackLock);
+        s.connections[c] = t;
+    } else {
+        {
+            std::lock_guard<std::mutex> g(s.trackLock);
+            s.connections.erase(c);
+        }
+        s.trackChanged.notify_all();
+    }
+}
+
+// Closes every connection whose request has not arrived in time, so that
+// a trickle of bytes cannot hold a connection however slowly it comes.
+void Watchdog(Server& s, std::atomic<bool>& quit) {
+    const auto limit = std::chrono::seconds(s.options.requestSeconds);
+    while (!quit) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        std::vector<std::string> cut;
+        {
+            std::lock_guard<std::mutex> g(s.trackLock);
+            const auto now = Clock::now();
+            for (auto& [c, t] : s.connections)
+                if (!t.arrived && !t.cut && t.fd >= 0 && now - t.since > limit) {
+                    // The library still owns the socket (it is closed only after
+                    // the connection leaves this map): shut it down, it cleans up.
+                    shutdown(t.fd, SHUT_RDWR);
+                    t.cut = true;
+                    cut.push_back(t.address);
+                }
+        }
+        for (const std::string& a : cut)
+            s.log.Line(a + " - - 408 - request not complete within " + std::to_string(s.options.requestSeconds) +
+                       " s: connection closed");
+    }
+}
+
+MHD_Result Queue(Server& s, MHD_Connection* connection, const Answer& a) {
     MHD_Response* response =
         MHD_create_response_from_buffer(a.body.size(), const_cast<char*>(a.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
     MHD_add_response_header(response, "Content-Type", "text/plain; charset=ISO-8859-1");
     MHD_add_response_header(response, "Cache-Control", "no-store");
+    if (a.retryAfter > 0) MHD_add_response_header(response, "Retry-After", std::to_string(a.retryAfter).c_str());
+    if (s.stopping) MHD_add_response_header(response, "Connection", "close");
     const MHD_Result r = MHD_queue_response(connection, unsigned(a.status), response);
     MHD_destroy_response(response);
     return r;
 }
 
-int Usage() {
-    std::fprintf(stderr, "usage: mrdangleton-scores [--port N] [--bind ADDRESS] [--db FILE] [--motd FILE]\n");
-    return 2;
+MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                  const char*, size_t*, void** requestState) {
+    auto& s = *static_cast<Server*>(cls);
+    auto* ex = static_cast<Exchange*>(*requestState);
+    if (!ex) {
+        // The request is in: answered now, or (needing a hash) once a worker
+        // is done, the connection suspended until then. A request with a
+        // body is answered here too, before its body is read.
+        ex = new Exchange;
+        *requestState = ex;
+        ex->connection = connection;
+        ex->start = Clock::now();
+        ex->method = method ? method : "";
+        ex->path = url ? url : "";
+        Track(s, connection, [ex](Tracked& t) {
+            t.arrived = true;
+            ex->address = t.address;
+        });
+        if (ex->address.empty()) {
+            const MHD_ConnectionInfo* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+            ex->address = AddressText(addr ? addr->client_addr : nullptr);
+        }
+        Request request{ex->method, ex->path, ex->address, [connection](const char* name) {
+                            return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
+                        }};
+        s.service->Handle(request, [ex](Answer a) {
+            bool resume;
+            {
+                std::lock_guard<std::mutex> g(ex->lock);
+                ex->answer = std::move(a);
+                ex->ready = true;
+                resume = ex->suspended;
+                ex->suspended = false;
+            }
+            if (resume) MHD_resume_connection(ex->connection);
+        });
+        std::lock_guard<std::mutex> g(ex->lock);
+        if (!ex->ready) {
+            ex->suspended = true;
+            MHD_suspend_connection(connection);
+            return MHD_YES;
+        }
+    }
+    std::lock_guard<std::mutex> g(ex->lock);
+    if (!ex->ready) return MHD_YES;
+    return Queue(s, connection, ex->answer);
 }
 
-// A listening IPv4 socket on address:port (port 0: a free one).
-int ListenOn(const std::string& address, int port, int& bound) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    if (inet_pton(AF_INET, address.c_str(), &a.sin_addr) != 1) return -1;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
-    const int one = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    socklen_t len = sizeof a;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, 128) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        close(fd);
-        return -1;
+// One log line per request once it is over.
+void Completed(void* cls, MHD_Connection* connection, void** requestState, MHD_RequestTerminationCode code) {
+    auto& s = *static_cast<Server*>(cls);
+    auto* ex = static_cast<Exchange*>(*requestState);
+    *requestState = nullptr;
+    Track(s, connection, [](Tracked& t) {
+        t.arrived = false;  // a kept-alive connection waits for its next request
+        t.since = Clock::now();
+    });
+    if (!ex) return;
+    const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ex->start).count());
+    std::string line = ex->address + " " + Printable(ex->method, 20) + " " + Printable(ex->path) + " ";
+    line += ex->ready ? std::to_string(ex->answer.status) : "-";
+    line += " " + std::to_string(ms) + "ms";
+    if (!ex->answer.cause.empty()) line += " cause=\"" + Printable(ex->answer.cause, 400, true) + "\"";
+    if (code != MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+        static const char* const why[] = {"sent", "error", "timed out", "daemon stopped", "read error",
+                                          "client closed"};
+        line += std::string(" (not sent: ") + (unsigned(code) < 6 ? why[code] : "?") + ")";
     }
-    bound = ntohs(a.sin_port);
-    return fd;
+    s.log.Line(line);
+    delete ex;
 }
+
+// The library's own messages, the same one at most once in ten seconds
+// (a flood of refused connections must not flood the log).
+void MhdMessage(void* cls, const char* format, va_list ap) {
+    auto& s = *static_cast<Server*>(cls);
+    char text[512];
+    std::vsnprintf(text, sizeof text, format, ap);
+    std::string message = text;
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    int repeats = 0;
+    {
+        std::lock_guard<std::mutex> g(s.mhdLogLock);
+        const auto now = Clock::now();
+        if (message == s.lastMhdMessage && now - s.lastMhdTime < std::chrono::seconds(10)) {
+            ++s.repeatedMhd;
+            return;
+        }
+        repeats = s.repeatedMhd;
+        s.repeatedMhd = 0;
+        s.lastMhdMessage = message;
+        s.lastMhdTime = now;
+    }
+    if (repeats) s.log.Line("http: (the message before came " + std::to_string(repeats) + " more times)");
+    s.log.Line("http: " + Printable(message, 400, true));
+}
+
+struct Listener {
+    int fd = -1;
+    int family = AF_INET;
+    std::string shown;  // address:port as printed
+};
+
+// Listening sockets on every address of host (a numeric IPv4 or IPv6
+// address, or a name) at one port (0: a free one, the same for all).
+bool ListenOn(const std::string& host, int port, std::vector<Listener>& out, std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (rc != 0) {
+        error = std::string("cannot resolve ") + host + ": " + gai_strerror(rc);
+        return false;
+    }
+    int chosen = port;
+    std::vector<std::string> seen;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        const std::string numeric = AddressText(a->ai_addr);
+        if (std::find(seen.begin(), seen.end(), numeric) != seen.end()) continue;
+        seen.push_back(numeric);
+        if (a->ai_family == AF_INET6) reinterpret_cast<sockaddr_in6*>(a->ai_addr)->sin6_port = htons(uint16_t(chosen));
+        else reinterpret_cast<sockaddr_in*>(a->ai_addr)->sin_port = htons(uint16_t(chosen));
+        const int fd = socket(a->ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0) {
+            error = std::string("socket: ") + std::strerror(errno);
+            continue;
+        }
+        const int one = 1, zero = 0;
+        setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        // "::" means every address, IPv4 too; a name's several addresses each get their own socket.
+        if (a->ai_family == AF_INET6) setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, found->ai_next ? &one : &zero, sizeof one);
+        sockaddr_storage bound{};
+        socklen_t len = sizeof bound;
+        if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 128) != 0 ||
+            getsockname(fd, reinterpret_cast<sockaddr*>(&bound), &len) != 0) {
+            error = "cannot listen on " + numeric + " port " + std::to_string(chosen) + ": " + std::strerror(errno);
+            close(fd);
+            continue;
+        }
+        chosen = ntohs(a->ai_family == AF_INET6 ? reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port
+                                                : reinterpret_cast<sockaddr_in*>(&bound)->sin_port);
+        Listener l;
+        l.fd = fd;
+        l.family = a->ai_family;
+        l.shown = (a->ai_family == AF_INET6 ? "[" + numeric + "]" : numeric) + ":" + std::to_string(chosen);
+        out.push_back(l);
+    }
+    freeaddrinfo(found);
+    if (out.empty()) return false;
+    error.clear();
+    return true;
+}
+
+bool ReadFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::stringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return !text.empty();
+}
+
+// The database and its companions readable by the server alone, even when
+// an older version created them open to every local user.
+void Tighten(const std::string& db, Log& log) {
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const std::string path = db + suffix;
+        struct stat st{};
+        if (stat(path.c_str(), &st) != 0 || (st.st_mode & 077) == 0) continue;
+        if (chmod(path.c_str(), st.st_mode & 0700) == 0)
+            log.Line("mrdangleton-scores: " + path + " was readable by others; now by its owner only");
+    }
+}
+
+double SteadySeconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    int port = 8275;
-    std::string bindAddress = "127.0.0.1", db = "scores.db", motd = "motd.txt";
-    for (int i = 1; i < argc; ++i) {
-        const std::string opt = argv[i];
-        if (i + 1 >= argc) return Usage();
-        const std::string value = argv[++i];
-        if (opt == "--port") {
-            char* end = nullptr;
-            const long p = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || p < 0 || p > 65535) return Usage();
-            port = int(p);
-        } else if (opt == "--bind") {
-            bindAddress = value;
-        } else if (opt == "--db") {
-            db = value;
-        } else if (opt == "--motd") {
-            motd = value;
-        } else {
-            return Usage();
-        }
+    auto server = std::make_unique<Server>();
+    Server& s = *server;
+    if (const int rc = ParseOptions(argc, argv, s.options)) return rc < 0 ? 0 : rc;
+    const Options& o = s.options;
+
+    // Signals are taken by sigwait below, not by any other thread: blocked
+    // before the first thread starts, so that every thread inherits it.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    sigaddset(&signals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    // Everything this server creates (database, its journal files, the log)
+    // is for its own user only: the database holds the password hashes.
+    umask(077);
+    std::string error;
+    if (!s.log.Open(o.log, error)) {
+        std::fprintf(stderr, "mrdangleton-scores: %s\n", error.c_str());
+        return 1;
+    }
+    std::string tlsCert, tlsKey;
+    if (!o.tlsCert.empty() && (!ReadFile(o.tlsCert, tlsCert) || !ReadFile(o.tlsKey, tlsKey))) {
+        std::fprintf(stderr, "mrdangleton-scores: cannot read %s or %s\n", o.tlsCert.c_str(), o.tlsKey.c_str());
+        return 1;
+    }
+    if (!o.tlsCert.empty() && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
+        std::fprintf(stderr, "mrdangleton-scores: this libmicrohttpd has no TLS\n");
+        return 1;
     }
 
     BuildDefaultKey();
-    Server server;
-    server.config.motdPath = motd;
-    std::string error;
-    if (!server.store.Open(db, error)) {
-        std::fprintf(stderr, "mrdangleton-scores: cannot open %s: %s\n", db.c_str(), error.c_str());
+    if (!s.passwords.Start({(unsigned long long)(o.hashPasses), size_t(o.hashMemory) << 20})) {
+        std::fprintf(stderr, "mrdangleton-scores: libsodium did not start\n");
         return 1;
     }
-    int bound = 0;
-    const int fd = ListenOn(bindAddress, port, bound);
-    if (fd < 0) {
-        std::fprintf(stderr, "mrdangleton-scores: cannot listen on %s:%d: %s\n", bindAddress.c_str(), port,
-                     std::strerror(errno));
+    s.store = OpenSqliteStore(o.db, error);
+    if (!s.store) {
+        std::fprintf(stderr, "mrdangleton-scores: cannot open %s: %s\n", o.db.c_str(), error.c_str());
+        return 1;
+    }
+    Tighten(o.db, s.log);
+    s.workers = std::make_unique<HashWorkers>(o.hashWorkers, o.hashQueue);
+    s.limits = std::make_unique<LoginLimits>(o.limits);
+    s.service = std::make_unique<Service>(*s.store, s.passwords, *s.workers, *s.limits, ServiceConfig{o.motd},
+                                          SteadySeconds);
+
+    std::vector<Listener> listeners;
+    if (!ListenOn(o.bind, o.port, listeners, error)) {
+        std::fprintf(stderr, "mrdangleton-scores: %s\n", error.c_str());
         return 1;
     }
 
-    // Signals are taken by sigwait below, not by the server's threads.
-    sigset_t stop;
-    sigemptyset(&stop);
-    sigaddset(&stop, SIGINT);
-    sigaddset(&stop, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
-    signal(SIGPIPE, SIG_IGN);
-
-    MHD_Daemon* daemon = MHD_start_daemon(
-        MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL, 0, nullptr, nullptr, &Handle, &server,
-        MHD_OPTION_LISTEN_SOCKET, fd, MHD_OPTION_THREAD_POOL_SIZE, 4u, MHD_OPTION_CONNECTION_LIMIT, 512u,
-        MHD_OPTION_CONNECTION_TIMEOUT, 10u, MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(64 * 1024), MHD_OPTION_END);
-    if (!daemon) {
-        std::fprintf(stderr, "mrdangleton-scores: the HTTP server did not start\n");
-        close(fd);
-        return 1;
+    std::vector<MHD_Daemon*> daemons;
+    for (const Listener& l : listeners) {
+        unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+        if (l.family == AF_INET6) flags |= MHD_USE_IPv6;
+        if (!tlsCert.empty()) flags |= MHD_USE_TLS;
+        MHD_Daemon* d = MHD_start_daemon(
+            flags, 0, nullptr, nullptr, &Handle, &s, MHD_OPTION_EXTERNAL_LOGGER, &MhdMessage, &s,
+            MHD_OPTION_LISTEN_SOCKET, l.fd, MHD_OPTION_THREAD_POOL_SIZE,
+            unsigned(o.threads), MHD_OPTION_CONNECTION_LIMIT, unsigned(o.maxConnections),
+            MHD_OPTION_PER_IP_CONNECTION_LIMIT, unsigned(o.perAddress), MHD_OPTION_CONNECTION_TIMEOUT,
+            unsigned(o.requestSeconds), MHD_OPTION_CONNECTION_MEMORY_LIMIT, size_t(64 * 1024),
+            MHD_OPTION_NOTIFY_COMPLETED, &Completed, &s, MHD_OPTION_NOTIFY_CONNECTION, &NotifyConnection, &s,
+            // The key and certificate only when serving HTTPS (the list ends early otherwise).
+            tlsCert.empty() ? MHD_OPTION_END : MHD_OPTION_HTTPS_MEM_KEY, tlsKey.c_str(), MHD_OPTION_HTTPS_MEM_CERT,
+            tlsCert.c_str(), MHD_OPTION_END);
+        if (!d) {
+            std::fprintf(stderr, "mrdangleton-scores: the HTTP server on %s did not start\n", l.shown.c_str());
+            for (MHD_Daemon* started : daemons) MHD_stop_daemon(started);
+            return 1;
+        }
+        daemons.push_back(d);
     }
-    std::printf("listening on %s:%d\n", bindAddress.c_str(), bound);
+    for (const Listener& l : listeners) std::printf("listening on %s\n", l.shown.c_str());
     std::fflush(stdout);
+    s.log.Line("mrdangleton-scores " MRD_SCORES_VERSION " serving " + o.db + (tlsCert.empty() ? " over HTTP" : " over HTTPS"));
+
+    std::atomic<bool> quitWatchdog{false};
+    std::thread watchdog(Watchdog, std::ref(s), std::ref(quitWatchdog));
 
     int sig = 0;
-    sigwait(&stop, &sig);
-    MHD_stop_daemon(daemon);
-    close(fd);
+    for (;;) {
+        sigwait(&signals, &sig);
+        if (sig != SIGHUP) break;
+        s.log.Reopen();
+        s.log.Line("mrdangleton-scores: log reopened");
+    }
+
+    // Stop: no new connections; the open ones finish (their answers say
+    // "Connection: close"), for a bounded time; then the hash workers run
+    // what is queued, and the rest is closed.
+    s.stopping = true;
+    s.log.Line(std::string("mrdangleton-scores: ") + strsignal(sig) + ", finishing the requests in flight");
+    for (MHD_Daemon* d : daemons) {
+        const MHD_socket fd = MHD_quiesce_daemon(d);
+        if (fd != MHD_INVALID_SOCKET) close(fd);
+    }
+    size_t left = 0;
+    {
+        std::unique_lock<std::mutex> g(s.trackLock);
+        s.trackChanged.wait_for(g, std::chrono::seconds(o.shutdownSeconds), [&s] { return s.connections.empty(); });
+        left = s.connections.size();
+    }
+    if (left) s.log.Line("mrdangleton-scores: " + std::to_string(left) + " connections still open, closing them");
+    s.workers->Stop();
+    for (MHD_Daemon* d : daemons) MHD_stop_daemon(d);
+    quitWatchdog = true;
+    watchdog.join();
+    s.log.Line("mrdangleton-scores: stopped");
     std::printf("stopped\n");
     return 0;
 }

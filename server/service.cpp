@@ -1,10 +1,11 @@
-// service.cpp — the three paths of the score service.
+// service.cpp — the paths of the score service.
 //
 // The account and the record arrive scrambled with the game's own encoding
 // (scores/scramble), so the server builds the same default key at start.
 #include "server/service.h"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/fields.h"
@@ -110,22 +111,6 @@ bool WeekIs(const char* week) {
     return week && Number(week, 0, 99999, w) && w == WeekNumber && week[0] != '-';
 }
 
-Answer LogIn(const ArgumentLookup& arg, ScoreStore& store, const ServiceConfig& config) {
-    if (!WeekIs(arg("week"))) return Bad("unknown week");
-    const char* input = arg("input");
-    if (!input || std::string(input).size() > MaxLoginInput || !UpperHex(input)) return Bad("input");
-    const std::string plain = Unscramble(input, "");
-    std::string user, password, rest;
-    if (plain == "XXX" || !Account(plain, user, password, rest) || !rest.empty()) return Bad("account");
-    switch (store.LogIn(user, password)) {
-        case ScoreStore::Login::Registered: return {200, "Welcome!|" + Motd(config)};
-        case ScoreStore::Login::Correct: return {200, "Password Correct|" + Motd(config)};
-        case ScoreStore::Login::Wrong: return {200, "Wrong Password"};
-        case ScoreStore::Login::Failed: break;
-    }
-    return {500, "Internal Server Error\n"};
-}
-
 bool ParseRecord(const std::string& text, StoredRecord& r) {
     const size_t sep = text.find(SubmissionSeparator);
     if (sep == std::string::npos) return false;
@@ -156,25 +141,120 @@ bool ParseRecord(const std::string& text, StoredRecord& r) {
     return true;
 }
 
-Answer Submit(const ArgumentLookup& arg, ScoreStore& store) {
-    if (!WeekIs(arg("Week"))) return Bad("unknown week");
-    const char* input = arg("Input");
-    if (!input || std::string(input).size() > MaxSubmissionInput || !UpperHex(input)) return Bad("input");
-    const std::string plain = Unscramble(input, "");
-    std::string user, password, rest;
-    if (plain == "XXX" || !Account(plain, user, password, rest)) return Bad("account");
-    StoredRecord r;
-    if (!ParseRecord(rest, r)) return Bad("record");
-    if (!store.Verify(user, password)) return {403, "Forbidden\n"};
-    switch (store.Add(user, r)) {
-        case ScoreStore::Stored::Added: return {200, "Score Stored"};
-        case ScoreStore::Stored::AlreadyThere: return {200, "Score Already Stored"};
-        case ScoreStore::Stored::Failed: break;
-    }
-    return {500, "Internal Server Error\n"};
+Answer Refused(int seconds) {
+    Answer a{429, "Too Many Attempts: try again in " + std::to_string(seconds) + " s\n"};
+    a.retryAfter = seconds;
+    return a;
 }
 
-Answer TableFile(const std::string& name, ScoreStore& store) {
+Answer Failure(const std::string& cause) {
+    Answer a{500, "Internal Server Error\n"};
+    a.cause = cause;
+    return a;
+}
+
+}  // namespace
+
+Service::Service(ScoreStore& store, Passwords& passwords, HashWorkers& workers, LoginLimits& limits,
+                 ServiceConfig config, std::function<double()> now)
+    : store_(store), passwords_(passwords), workers_(workers), limits_(limits), config_(std::move(config)),
+      now_(std::move(now)) {}
+
+void Service::OnWorker(Reply& reply, std::function<Answer()> job, std::function<void()> dropped) {
+    auto shared = std::make_shared<Reply>(std::move(reply));
+    if (workers_.Submit([shared, job] { (*shared)(job()); })) return;
+    if (dropped) dropped();
+    Answer busy{503, "Service Unavailable: busy, try again\n"};
+    busy.retryAfter = 1;
+    (*shared)(busy);
+}
+
+void Service::LogIn(const Request& request, Reply& reply) {
+    const ArgumentLookup& arg = request.arg;
+    if (!WeekIs(arg("week"))) return reply(Bad("unknown week"));
+    const char* input = arg("input");
+    if (!input || std::string(input).size() > MaxLoginInput || !UpperHex(input)) return reply(Bad("input"));
+    const std::string plain = Unscramble(input, "");
+    std::string user, password, rest;
+    if (plain == "XXX" || !Account(plain, user, password, rest) || !rest.empty()) return reply(Bad("account"));
+    if (const int wait = limits_.Wait(user, request.address, now_())) return reply(Refused(wait));
+
+    std::string hash, error;
+    const ScoreStore::Found found = store_.HashOf(user, hash, error);
+    if (found == ScoreStore::Found::Failed) return reply(Failure(error));
+    const std::string address = request.address;
+    // Checks the password against the account's hash and counts a failure.
+    auto check = [this, user, password, address](const std::string& stored) -> Answer {
+        if (Passwords::Matches(stored, password)) {
+            limits_.Succeeded(user);
+            return {200, "Password Correct|" + Motd(config_)};
+        }
+        limits_.Failed(user, address, now_());
+        return {200, "Wrong Password"};
+    };
+    if (found == ScoreStore::Found::Yes) return OnWorker(reply, [check, hash] { return check(hash); });
+
+    if (const int wait = limits_.SignUp(address, now_())) return reply(Refused(wait));
+    OnWorker(
+        reply,
+        [this, check, user, password, address]() -> Answer {
+            const std::string made = passwords_.Make(password);
+            if (made.empty()) {
+                limits_.Unused(address);
+                return Failure("password hash: out of memory");
+            }
+            std::string error, theirs;
+            switch (store_.AddUser(user, made, error)) {
+                case ScoreStore::Created::Added: return {200, "Welcome!|" + Motd(config_)};
+                case ScoreStore::Created::Failed: limits_.Unused(address); return Failure(error);
+                case ScoreStore::Created::Taken: break;
+            }
+            // Someone registered the name a moment ago: theirs is the password.
+            limits_.Unused(address);
+            if (store_.HashOf(user, theirs, error) != ScoreStore::Found::Yes)
+                return Failure(error.empty() ? "account vanished after its registration" : error);
+            return check(theirs);
+        },
+        [this, address] { limits_.Unused(address); });
+}
+
+void Service::Submit(const Request& request, Reply& reply) {
+    const ArgumentLookup& arg = request.arg;
+    if (!WeekIs(arg("Week"))) return reply(Bad("unknown week"));
+    const char* input = arg("Input");
+    if (!input || std::string(input).size() > MaxSubmissionInput || !UpperHex(input)) return reply(Bad("input"));
+    const std::string plain = Unscramble(input, "");
+    std::string user, password, rest;
+    if (plain == "XXX" || !Account(plain, user, password, rest)) return reply(Bad("account"));
+    StoredRecord r;
+    if (!ParseRecord(rest, r)) return reply(Bad("record"));
+    if (const int wait = limits_.Wait(user, request.address, now_())) return reply(Refused(wait));
+
+    std::string hash, error;
+    const ScoreStore::Found found = store_.HashOf(user, hash, error);
+    if (found == ScoreStore::Found::Failed) return reply(Failure(error));
+    // An unknown name is checked against a stand-in hash: its refusal takes
+    // as long as a known name's, so the time tells no names.
+    const bool known = found == ScoreStore::Found::Yes;
+    if (!known) hash = passwords_.Dummy();
+    const std::string address = request.address;
+    OnWorker(reply, [this, known, hash, user, password, address, r]() -> Answer {
+        if (!Passwords::Matches(hash, password) || !known) {
+            limits_.Failed(user, address, now_());
+            return {403, "Forbidden\n"};
+        }
+        limits_.Succeeded(user);
+        std::string error;
+        switch (store_.Add(user, r, error)) {
+            case ScoreStore::Stored::Added: return {200, "Score Stored"};
+            case ScoreStore::Stored::AlreadyThere: return {200, "Score Already Stored"};
+            case ScoreStore::Stored::Failed: break;
+        }
+        return Failure(error);
+    });
+}
+
+Answer Service::TableFile(const std::string& name) {
     // name is "<week>/<table>.txt"
     const size_t slash = name.find('/');
     if (slash == std::string::npos) return {404, "Not Found\n"};
@@ -183,7 +263,9 @@ Answer TableFile(const std::string& name, ScoreStore& store) {
     const std::string table = file.substr(0, file.size() - 4);
     int64_t t = 0;
     if (!WeekIs(week.c_str()) || !AllDigits(table) || !Number(table, 0, 999999, t)) return {404, "Not Found\n"};
-    const std::vector<StoredRecord> rows = store.Table(t, TableRows);
+    std::vector<StoredRecord> rows;
+    std::string error;
+    if (!store_.Table(t, TableRows, rows, error)) return Failure(error);
     if (rows.empty()) return {404, "Not Found\n"};
     std::string body;
     for (const StoredRecord& r : rows) {
@@ -194,18 +276,24 @@ Answer TableFile(const std::string& name, ScoreStore& store) {
     return {200, body};
 }
 
-}  // namespace
+Answer Service::Health() {
+    std::string error;
+    if (store_.Healthy(error)) return {200, "OK\n"};
+    Answer a{503, "Service Unavailable: the database cannot be read\n"};
+    a.cause = error;
+    return a;
+}
 
-Answer Serve(const std::string& method, const std::string& rawUrl, const ArgumentLookup& arg, ScoreStore& store,
-             const ServiceConfig& config) {
-    if (method != "GET") return {405, "Method Not Allowed\n"};
+void Service::Handle(const Request& request, Reply reply) {
+    if (request.method != "GET") return reply({405, "Method Not Allowed\n"});
     // The game's client puts one more "/" in front of every path.
     size_t lead = 0;
-    while (lead < rawUrl.size() && rawUrl[lead] == '/') ++lead;
-    const std::string url = "/" + rawUrl.substr(lead);
-    if (url == "/enscore/login.php") return LogIn(arg, store, config);
-    if (url == "/enscore/scores.php") return Submit(arg, store);
+    while (lead < request.path.size() && request.path[lead] == '/') ++lead;
+    const std::string url = "/" + request.path.substr(lead);
+    if (url == "/enscore/login.php") return LogIn(request, reply);
+    if (url == "/enscore/scores.php") return Submit(request, reply);
     const std::string tables = "/enscore/tables/";
-    if (url.compare(0, tables.size(), tables) == 0) return TableFile(url.substr(tables.size()), store);
-    return {404, "Not Found\n"};
+    if (url.compare(0, tables.size(), tables) == 0) return reply(TableFile(url.substr(tables.size())));
+    if (url == "/health") return reply(Health());
+    reply({404, "Not Found\n"});
 }

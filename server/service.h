@@ -1,26 +1,69 @@
 // service.h — what the score server answers to a request.
 //
-// Three paths, all GET: the log-in (registering new names), the submission
-// of a record, and the table files. Everything sent is checked: sizes,
-// characters, fields, modes 0-2 and numbers; bad input gets a 400.
+// The game's three paths, all GET: the log-in (registering new names), the
+// submission of a record, and the table files; and /health for operators.
+// Everything sent is checked: sizes, characters, fields, modes 0-2 and
+// numbers; bad input gets a 400.
+//
+// Answers that need a password hash are made on the hash workers: Handle
+// then returns at once and the answer comes later, from a worker thread.
+// Table reads and the health path are answered before Handle returns.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <utility>
 
+#include "server/limits.h"
+#include "server/passwords.h"
 #include "server/store.h"
 
 struct Answer {
+    Answer() = default;
+    Answer(int status_, std::string body_) : status(status_), body(std::move(body_)) {}
     int status = 200;
     std::string body;
+    int retryAfter = 0;  // seconds, sent as Retry-After when not 0
+    std::string cause;   // why a 500 (or a 503 of /health) happened, for the log
 };
 
 struct ServiceConfig {
     std::string motdPath;  // the message of the day, read at every log-in
 };
 
-// Looks up a query argument by name (nullptr when absent).
+// Looks up a query argument by name (nullptr when absent). Used only while
+// Handle runs.
 using ArgumentLookup = std::function<const char*(const char*)>;
 
-Answer Serve(const std::string& method, const std::string& url, const ArgumentLookup& arg, ScoreStore& store,
-             const ServiceConfig& config);
+struct Request {
+    std::string method;
+    std::string path;     // without the query
+    std::string address;  // the client's, as the limits count it
+    ArgumentLookup arg;
+};
+
+// Takes the answer; called exactly once per request.
+using Reply = std::function<void(Answer)>;
+
+class Service {
+public:
+    // now() is the steady clock in seconds the limits count with.
+    Service(ScoreStore& store, Passwords& passwords, HashWorkers& workers, LoginLimits& limits,
+            ServiceConfig config, std::function<double()> now);
+    void Handle(const Request& request, Reply reply);
+
+private:
+    void LogIn(const Request& request, Reply& reply);
+    void Submit(const Request& request, Reply& reply);
+    Answer TableFile(const std::string& name);
+    Answer Health();
+    // Hands a job to the workers; a full queue is answered 503 at once.
+    void OnWorker(Reply& reply, std::function<Answer()> job, std::function<void()> dropped = nullptr);
+
+    ScoreStore& store_;
+    Passwords& passwords_;
+    HashWorkers& workers_;
+    LoginLimits& limits_;
+    ServiceConfig config_;
+    std::function<double()> now_;
+};

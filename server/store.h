@@ -1,17 +1,19 @@
-// store.h — the score server's storage: accounts and records in SQLite.
+// store.h — the score server's storage: accounts and records.
 //
-// Passwords are kept only as salted slow hashes (libsodium's pwhash string,
-// Argon2id). Records are unique per account and timestamp. One connection,
-// shared by the server's threads behind a mutex; the slow hashing happens
-// outside it.
+// The store keeps what it is given and nothing more: an account is a name
+// and its password hash string (made and checked by server/passwords, never
+// here), a record is unique per account and timestamp. Every call is quick
+// (no hashing) and safe from any thread. A call that fails says why in
+// error, which the server logs with the 500 it answers.
+//
+// One back end today, SQLite (OpenSqliteStore); another one implements the
+// same class and gets its own Open... function.
 #pragma once
 
 #include <cstdint>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <vector>
-
-struct sqlite3;
 
 // A stored record, as the game sends it.
 struct StoredRecord {
@@ -25,21 +27,28 @@ struct StoredRecord {
 
 class ScoreStore {
 public:
-    ~ScoreStore();
-    // Opens (creating when needed) the database file. False with a reason in error.
-    bool Open(const std::string& path, std::string& error);
-    enum class Login { Registered, Correct, Wrong, Failed };
-    // Checks the password of a known account, or registers a new one.
-    Login LogIn(const std::string& user, const std::string& password);
-    // True when the account exists and the password is its own.
-    bool Verify(const std::string& user, const std::string& password);
-    enum class Stored { Added, AlreadyThere, Failed };
-    Stored Add(const std::string& user, const StoredRecord& r);
-    // The best records of a table (mode + 100 x level + 1000 x flags), best first.
-    std::vector<StoredRecord> Table(int64_t table, int limit);
+    virtual ~ScoreStore() = default;
 
-private:
-    bool HashOf(const std::string& user, std::string& hash);
-    sqlite3* db_ = nullptr;
-    std::mutex lock_;
+    enum class Found { Yes, No, Failed };
+    // The password hash string of an account.
+    virtual Found HashOf(const std::string& user, std::string& hash, std::string& error) = 0;
+
+    enum class Created { Added, Taken, Failed };
+    // A new account; Taken when the name is already there (the stored one stays).
+    virtual Created AddUser(const std::string& user, const std::string& hash, std::string& error) = 0;
+
+    enum class Stored { Added, AlreadyThere, Failed };
+    // A record of an existing account.
+    virtual Stored Add(const std::string& user, const StoredRecord& r, std::string& error) = 0;
+
+    // The best records of a table (mode + 100 x level + 1000 x flags): higher
+    // score first, and of equal scores the newer (later timestamp) first.
+    virtual bool Table(int64_t table, int limit, std::vector<StoredRecord>& rows, std::string& error) = 0;
+
+    // True when the data can be read now.
+    virtual bool Healthy(std::string& error) = 0;
 };
+
+// The SQLite store in a database file (created when missing, with the
+// process's umask). Null with a reason in error.
+std::unique_ptr<ScoreStore> OpenSqliteStore(const std::string& path, std::string& error);

@@ -1,7 +1,9 @@
 // net_fixtures.cpp — the scripted server and the server process.
 #include "tests/net_fixtures.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/prctl.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -84,7 +86,13 @@ ScoreServerProcess::~ScoreServerProcess() {
     std::filesystem::remove_all(folder, ec);
 }
 
-bool ScoreServerProcess::Start() {
+bool ScoreServerProcess::Start(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {MRD_SCORE_SERVER, "--port", "0", "--db", db, "--motd", motd};
+    args.insert(args.end(), options.begin(), options.end());
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const std::string errPath = folder + "stderr.txt";
     int out[2];
     if (pipe(out) != 0) return false;
     const pid_t child = fork();
@@ -94,8 +102,15 @@ bool ScoreServerProcess::Start() {
         dup2(out[1], 1);
         close(out[0]);
         close(out[1]);
-        execl(MRD_SCORE_SERVER, MRD_SCORE_SERVER, "--port", "0", "--db", db.c_str(), "--motd", motd.c_str(),
-              static_cast<char*>(nullptr));
+        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (err >= 0) dup2(err, 2);
+        if (fileSizeLimit > 0) {
+            // A full disk as the server sees it: writes past the limit fail.
+            signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(MRD_SCORE_SERVER, argv.data());
         _exit(127);
     }
     close(out[1]);
@@ -111,12 +126,14 @@ bool ScoreServerProcess::Start() {
         line.append(buf, size_t(n));
     }
     close(out[0]);
+    line = line.substr(0, line.find('\n'));  // the first address, when there are several
     const size_t colon = line.rfind(':');
     if (line.compare(0, 13, "listening on ") != 0 || colon == std::string::npos) {
         Stop();
         return false;
     }
     port = std::atoi(line.c_str() + colon + 1);
+    address = line.substr(13);
     return port > 0;
 }
 
@@ -128,6 +145,8 @@ int ScoreServerProcess::Stop() {
     pid = 0;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
+
+std::string ScoreServerProcess::Log() const { return FileBytes(folder + "stderr.txt"); }
 
 std::string FileBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -36,19 +36,26 @@ private:
 std::string HttpReply(int status, const std::string& body);
 
 // mrdangleton-scores as a child process, with a fresh database and message
-// of the day in a temporary folder.
+// of the day in a temporary folder; its standard error (the request log)
+// goes to a file there.
 struct ScoreServerProcess {
     ScoreServerProcess();
     ~ScoreServerProcess();
-    // Starts the server on a free port; false when it did not come up.
-    bool Start();
+    // Starts the server on a free port, with more options when given; false
+    // when it did not come up.
+    bool Start(const std::vector<std::string>& options = {});
     // Ends it with SIGTERM and waits; its exit status (-1 when not running).
     int Stop();
-    std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
+    // host:port as the server printed it ("[::1]:port" for IPv6).
+    std::string Address() const { return address; }
+    // What it wrote to standard error so far.
+    std::string Log() const;
     std::string folder;  // ends in '/': scores.db and motd.txt live here
     std::string db, motd;
+    std::string address;
     int port = 0;
     int pid = 0;
+    long fileSizeLimit = 0;  // bytes any file of the server may reach (0: no limit)
 };
 
 // All bytes of a file ("" when it cannot be read).

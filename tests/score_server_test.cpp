@@ -1,11 +1,26 @@
 // mrdangleton-scores as a real process: the three paths, registration and
 // passwords, deduplicated records, tables best first; bad paths, junk and
 // huge inputs answered without a crash; a burst of 1000 requests from 8
-// clients that loses no stored record.
+// clients that loses no stored record. Then the server on the open
+// internet: one address trickling its maximum of connections, a flood of
+// log-ins, password guessing, the stop, a full disk, the log, IPv6 and
+// host names, the files' permissions, the options.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
 #include <sqlite3.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <arpa/inet.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 #include "online/online.h"
@@ -18,15 +33,19 @@ namespace {
 struct Reply {
     int status = 0;
     std::string body;
+    std::string raw;  // headers included
+    double ms = 0;    // from connecting to the last byte
 };
 
 Reply Ask(const std::string& address, const std::string& path) {
+    const auto start = std::chrono::steady_clock::now();
     Thttp http;
     Reply r;
     if (http.Open(address, 1) != 1) return r;
-    const std::string raw = http.Get(path);
-    r.status = ReplyStatus(raw);
-    r.body = ReplyBody(raw);
+    r.raw = http.Get(path);
+    r.status = ReplyStatus(r.raw);
+    r.body = ReplyBody(r.raw);
+    r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     return r;
 }
 
@@ -102,15 +121,18 @@ TEST_F(ScoreServer, RegistersLogsInStoresAndServesTables) {
     EXPECT_EQ(Ask(at, Submit("alice", "s3cret", Rec(40, 9000))).body, "Score Already Stored");
     EXPECT_EQ(Ask(at, Submit("alice", "s3cret", Rec(70, 9001, 0, "  Bo  "))).status, 200);
     EXPECT_EQ(Ask(at, Submit("alice", "s3cret", Rec(55, 9002, 2))).status, 200);
+    // Equal scores: the newer first, whichever came in first.
+    EXPECT_EQ(Ask(at, Submit("alice", "s3cret", Rec(70, 9005, 0, "Cy"))).status, 200);
     EXPECT_EQ(Ask(at, Submit("alice", "wrong!", Rec(99, 9003))).status, 403);
     EXPECT_EQ(Ask(at, Submit("nobody", "s3cret", Rec(99, 9004))).status, 403) << "only a log-in registers";
 
     const std::string bests = "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1";
     const Reply table = Ask(at, "//enscore/tables/275/0.txt");
     EXPECT_EQ(table.status, 200);
-    EXPECT_EQ(table.body, "70|Bo|0|9001|0|0|0|0\n" + bests + "\n40|Ann|0|9000|0|0|0|0\n" + bests);
+    EXPECT_EQ(table.body, "70|Cy|0|9005|0|0|0|0\n" + bests + "\n70|Bo|0|9001|0|0|0|0\n" + bests +
+                              "\n40|Ann|0|9000|0|0|0|0\n" + bests);
     EXPECT_EQ(Ask(at, "/enscore/tables/275/2.txt").body, "55|Ann|0|9002|0|2|0|0\n" + bests);
-    EXPECT_EQ(ParseTableRows(table.body, 0, 0, 0).size(), 2u) << "the game reads what the server writes";
+    EXPECT_EQ(ParseTableRows(table.body, 0, 0, 0).size(), 3u) << "the game reads what the server writes";
 }
 
 TEST_F(ScoreServer, BadRequestsAreAnsweredAndChangeNothing) {
@@ -209,4 +231,449 @@ TEST_F(ScoreServer, ABurstFromEightClientsLosesNothing) {
     EXPECT_EQ(stored.load(), Clients * Submissions);
     EXPECT_EQ(CountRows(server.db, "SELECT COUNT(*) FROM records"), Clients * Submissions);
     EXPECT_EQ(ParseTableRows(Ask(at, "/enscore/tables/275/0.txt").body, 0, 0, 0).size(), 16u);
+}
+
+namespace {
+
+double Percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(p * double(v.size())))];
+}
+
+// A TCP connection from a chosen loopback source address (127.0.0.2 is
+// another client as far as the server can tell); -1 when refused.
+int ConnectFrom(const char* source, int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{}, to{};
+    from.sin_family = to.sin_family = AF_INET;
+    inet_pton(AF_INET, source, &from.sin_addr);
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    to.sin_port = htons(uint16_t(port));
+    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+        if (fd >= 0) close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+// One request over a connection from a chosen loopback source address.
+Reply AskFrom(const char* source, int port, const std::string& path) {
+    const auto start = std::chrono::steady_clock::now();
+    Reply r;
+    const int fd = ConnectFrom(source, port);
+    if (fd < 0) return r;
+    timeval limit{10, 0};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+    if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = recv(fd, buf, sizeof buf, 0)) > 0)
+            for (ssize_t i = 0; i < n; ++i)
+                if (buf[i] != '\r') r.raw += buf[i];
+    }
+    close(fd);
+    r.status = ReplyStatus(r.raw);
+    r.body = ReplyBody(r.raw);
+    r.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    return r;
+}
+
+// True once the server closed its end (or the connection broke).
+bool ClosedByServer(int fd) {
+    char c;
+    const ssize_t n = recv(fd, &c, 1, MSG_DONTWAIT);
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
+}
+
+// The program run with these arguments: exit status and standard output.
+int RunServer(const std::string& args, std::string& out) {
+    FILE* p = popen((std::string(MRD_SCORE_SERVER) + " " + args + " 2>/dev/null").c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    size_t n;
+    out.clear();
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string Header(const std::string& raw, const std::string& name) {
+    const size_t at = raw.find("\n" + name + ": ");
+    if (at == std::string::npos || at > raw.find("\n\n")) return "";
+    const size_t from = at + name.size() + 3;
+    return raw.substr(from, raw.find('\n', from) - from);
+}
+
+class ScoreServerProgram : public ::testing::Test {
+protected:
+    void SetUp() override { BuildDefaultKey(); }
+    void TearDown() override {
+        OnlineUser.clear();
+        OnlinePassword.clear();
+    }
+};
+
+struct StopServer {
+    ScoreServerProcess& s;
+    ~StopServer() { s.Stop(); }
+};
+
+}  // namespace
+
+TEST_F(ScoreServerProgram, HelpVersionAndBadOptions) {
+    std::string out;
+    EXPECT_EQ(RunServer("--help", out), 0);
+    for (const char* option : {"--per-address N", "(16)", "--hash-workers N", "--hash-queue N", "--account-failures N",
+                               "--signups N", "--log FILE", "--tls-cert FILE", "--request-timeout S"})
+        EXPECT_NE(out.find(option), std::string::npos) << option << " in --help";
+    EXPECT_EQ(RunServer("--version", out), 0);
+    EXPECT_EQ(out.rfind("mrdangleton-scores ", 0), 0u);
+    const struct {
+        const char* args;
+        int status;
+    } cases[] = {
+        {"--bogus", 2},      {"--port", 2},           {"--port 70000", 2},           {"--per-address 0", 2},
+        {"--hash-queue x", 2}, {"--tls-cert /nonexistent", 2}, {"--port 0 --bind no.such.host.invalid", 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(RunServer(c.args, out), c.status) << c.args;
+}
+
+TEST_F(ScoreServerProgram, OneAddressTricklingItsMaximumLeavesOthersServed) {
+    ScoreServerProcess server;
+    ASSERT_TRUE(server.Start({"--per-address", "16", "--request-timeout", "2"}));
+    StopServer stop{server};
+    const std::string at = server.Address();
+    ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
+
+    // Another address opens 40 connections and feeds each a byte every 300 ms
+    // of a header line that never ends; the server keeps 16 at most, and
+    // closes those at its request deadline however busy the trickle.
+    std::vector<int> fds;
+    for (int i = 0; i < 40; ++i) fds.push_back(ConnectFrom("127.0.0.2", server.port));
+    ASSERT_GE(std::count_if(fds.begin(), fds.end(), [](int fd) { return fd >= 0; }), 16);
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<double> closedAfter(fds.size(), -1);
+    std::atomic<bool> stopTrickle{false};
+    std::thread trickle([&] {
+        const std::string head = "GET /enscore/tables/275/0.txt HTTP/1.1\r\nX-Slow: ";
+        for (int fd : fds)
+            if (fd >= 0) send(fd, head.data(), head.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (!stopTrickle) {
+            const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            for (size_t i = 0; i < fds.size(); ++i) {
+                if (fds[i] < 0 || closedAfter[i] >= 0) continue;
+                if (ClosedByServer(fds[i]) || send(fds[i], "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT) != 1)
+                    closedAfter[i] = t;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+    });
+    // Meanwhile a client of its own is served, each request well within a second.
+    std::vector<double> times;
+    int served = 0;
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(3500)) {
+        const Reply r = Ask(at, served % 2 ? "/enscore/tables/275/0.txt" : "/health");
+        served += r.status == 404 || r.status == 200;
+        times.push_back(r.ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    stopTrickle = true;
+    trickle.join();
+    EXPECT_EQ(served, int(times.size()));
+    EXPECT_LT(Percentile(times, 1.0), 1000) << "the slowest of " << times.size() << " requests";
+
+    int held = 0, open = 0;
+    for (size_t i = 0; i < fds.size(); ++i) {
+        if (fds[i] < 0) continue;
+        if (closedAfter[i] < 0) ++open;
+        else if (closedAfter[i] >= 1.5) ++held;
+        EXPECT_TRUE(closedAfter[i] < 0 || closedAfter[i] < 3.5) << "connection " << i << " closed after "
+                                                               << closedAfter[i] << " s";
+        close(fds[i]);
+    }
+    EXPECT_EQ(open, 0) << "every trickling connection is closed at the deadline";
+    EXPECT_EQ(held, 16) << "the address held its maximum until the deadline";
+    EXPECT_NE(server.Log().find("127.0.0.2 - - 408 - request not complete within 2 s"), std::string::npos);
+}
+
+TEST_F(ScoreServerProgram, ALogInFloodNeitherDelaysTablesNorWaits) {
+    ScoreServerProcess server;
+    ASSERT_TRUE(server.Start({"--hash-workers", "1", "--hash-queue", "2"}));
+    StopServer stop{server};
+    const std::string at = server.Address();
+    ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
+    ASSERT_EQ(Ask(at, Submit("alice", "s3cret", Rec(40, 9000))).status, 200);
+
+    // Eight clients, each from its own address, ask without a pause (a
+    // little one after a 503) while table and health reads are timed.
+    struct Flood {
+        std::atomic<int> correct{0}, busy{0}, other{0}, busyWithoutRetry{0}, otherStatus{0};
+        std::vector<double> busyTimes, readTimes;
+    };
+    const auto flood = [&](const std::string& path, bool burn, Flood& f) {
+        std::atomic<bool> stopFlood{false};
+        std::mutex busyLock;
+        std::vector<std::thread> clients;
+        for (int c = 0; c < 8; ++c)
+            clients.emplace_back([&, c] {
+                const std::string source = "127.0.0." + std::to_string(10 + c);
+                while (!stopFlood) {
+                    const Reply r = AskFrom(source.c_str(), server.port, path);
+                    if (r.status == 200 && r.body.rfind("Password Correct", 0) == 0) {
+                        ++f.correct;
+                    } else if (r.status == 503) {
+                        ++f.busy;
+                        {
+                            std::lock_guard<std::mutex> g(busyLock);
+                            f.busyTimes.push_back(r.ms);
+                        }
+                        f.busyWithoutRetry += Header(r.raw, "Retry-After") != "1";
+                        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    } else {
+                        if (r.status != 404) ++f.other, f.otherStatus = r.status;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                    }
+                }
+            });
+        // The control burns the CPU of the one hash worker in a plain loop.
+        std::thread burner;
+        if (burn)
+            burner = std::thread([&stopFlood] {
+                volatile uint64_t x = 0;
+                while (!stopFlood) x = x + 1;
+            });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        for (int i = 0; i < 200; ++i) {
+            const Reply r = Ask(at, i % 4 == 3 ? "/health" : "/enscore/tables/275/0.txt");
+            EXPECT_EQ(r.status, 200);
+            f.readTimes.push_back(r.ms);
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        stopFlood = true;
+        for (std::thread& t : clients) t.join();
+        if (burner.joinable()) burner.join();
+    };
+    // First the same load without log-ins: on a shared machine the delays
+    // the machine itself makes count against no server. (Reads waiting
+    // behind hashes, as when the request threads computed them, waited
+    // hundreds of milliseconds.)
+    // Other work on a shared machine comes and goes between the two: the
+    // best of three rounds counts (reads behind hashes lose every round).
+    double quiet = 0, during = 1e9;
+    std::unique_ptr<Flood> last;
+    for (int round = 0; round < 3 && during >= 50 + quiet; ++round) {
+        auto control = std::make_unique<Flood>();
+        last = std::make_unique<Flood>();
+        flood("/nothing/here", true, *control);
+        flood("/" + Login("alice", "s3cret"), false, *last);
+        quiet = Percentile(control->readTimes, 0.99);
+        during = Percentile(last->readTimes, 0.99);
+    }
+    const Flood& logins = *last;
+    EXPECT_LT(during, 50 + quiet) << "99th percentile of table and health reads, ms (" << quiet
+                                  << " without the log-ins)";
+    EXPECT_GT(logins.correct.load(), 0);
+    EXPECT_GT(logins.busy.load(), 0);
+    EXPECT_EQ(logins.other.load(), 0) << "answers neither right nor busy, the last with status "
+                                      << logins.otherStatus.load();
+    EXPECT_EQ(logins.busyWithoutRetry.load(), 0) << "every 503 says when to come back";
+    EXPECT_LT(Percentile(logins.busyTimes, 0.5), 20) << "median time of " << logins.busy.load() << " answers 503, ms";
+}
+
+TEST_F(ScoreServerProgram, PasswordGuessingIsLimited) {
+    ScoreServerProcess server;
+    ASSERT_TRUE(server.Start({"--signups", "3"}));
+    StopServer stop{server};
+    const std::string at = server.Address();
+    ASSERT_EQ(Ask(at, Login("alice", "s3cret")).body.rfind("Welcome!", 0), 0u);
+    ASSERT_EQ(Ask(at, Login("bobby", "hunter2")).body.rfind("Welcome!", 0), 0u);
+
+    double slowestWrong = 1e9;
+    for (int i = 0; i < 10; ++i) {
+        const Reply r = Ask(at, Login("alice", "guess" + std::to_string(i)));
+        ASSERT_EQ(r.body, "Wrong Password") << "guess " << i + 1;
+        slowestWrong = std::min(slowestWrong, r.ms);
+    }
+    // The 11th in the minute is refused before any hash, the right password too.
+    const Reply eleventh = Ask(at, Login("alice", "guess10"));
+    EXPECT_EQ(eleventh.status, 429);
+    EXPECT_LT(eleventh.ms, slowestWrong / 2) << "refused without hashing";
+    const int wait = std::atoi(Header(eleventh.raw, "Retry-After").c_str());
+    EXPECT_GT(wait, 50);
+    EXPECT_LE(wait, 60);
+    EXPECT_EQ(Ask(at, Login("alice", "s3cret")).status, 429);
+    EXPECT_EQ(Ask(at, Submit("alice", "s3cret", Rec(40, 9000))).status, 429);
+    // Another account from the same address is not locked by alice's.
+    EXPECT_EQ(Ask(at, Login("bobby", "hunter2")).body.rfind("Password Correct", 0), 0u);
+
+    // The game's Online tab shows the refusal as a server error, not as a
+    // wrong password the player did not type.
+    OnlineServer = at;
+    OnlineUser = "alice";
+    OnlinePassword = "s3cret";
+    PerformLogin();
+    EXPECT_EQ(LoginError, "SERVER ERROR 429");
+    EXPECT_EQ(LoggedIn, 0);
+    OnlineServer.clear();
+
+    // New accounts: three an hour from one address.
+    EXPECT_EQ(Ask(at, Login("carol", "s3cret")).body.rfind("Welcome!", 0), 0u);
+    const Reply fourth = Ask(at, Login("daisy", "s3cret"));
+    EXPECT_EQ(fourth.status, 429);
+    EXPECT_GT(std::atoi(Header(fourth.raw, "Retry-After").c_str()), 3500);
+    EXPECT_EQ(CountRows(server.db, "SELECT COUNT(*) FROM users"), 3);
+}
+
+TEST_F(ScoreServerProgram, UnknownAndKnownNamesTakeTheSameTimeToRefuse) {
+    ScoreServerProcess server;
+    ASSERT_TRUE(server.Start({"--address-failures", "1000"}));
+    StopServer stop{server};
+    const std::string at = server.Address();
+    ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
+    std::vector<double> known, unknown;
+    for (int i = 0; i < 8; ++i) {  // alternately, so that the machine's load falls on both
+        const Reply k = Ask(at, Submit("alice", "wrong" + std::to_string(i), Rec(40, 9000 + i)));
+        const Reply u = Ask(at, Submit("nobody" + std::to_string(i), "wrong", Rec(40, 9000 + i)));
+        ASSERT_EQ(k.status, 403);
+        ASSERT_EQ(u.status, 403);
+        known.push_back(k.ms);
+        unknown.push_back(u.ms);
+    }
+    const double k = Percentile(known, 0.5), u = Percentile(unknown, 0.5);
+    EXPECT_NEAR(u / k, 1.0, 0.2) << "median refusal: known " << k << " ms, unknown " << u << " ms";
+}
+
+TEST_F(ScoreServerProgram, StopAnswersEverySubmissionItStored) {
+    ScoreServerProcess server;
+    ASSERT_TRUE(server.Start());
+    const std::string at = server.Address();
+    ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
+    std::vector<std::string> plans;
+    for (int i = 0; i < 40; ++i) plans.push_back(Submit("alice", "s3cret", Rec(100 + i, 70000 + i)));
+    ThttpReadTimeoutMs = 60000;
+    std::atomic<int> next{0}, stored{0}, answeredOther{0};
+    std::vector<std::thread> clients;
+    for (int c = 0; c < 8; ++c)
+        clients.emplace_back([&] {
+            for (int i; (i = next++) < 40;) {
+                const Reply r = Ask(at, plans[size_t(i)]);
+                if (r.body == "Score Stored") ++stored;
+                else if (r.status != 0) ++answeredOther;
+            }
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    const int status = server.Stop();
+    for (std::thread& t : clients) t.join();
+    ResetThttpState();
+    EXPECT_EQ(status, 0);
+    const int64_t rows = CountRows(server.db, "SELECT COUNT(*) FROM records");
+    EXPECT_GT(rows, 0);
+    EXPECT_LT(rows, 40) << "the stop came while submissions were still coming";
+    EXPECT_EQ(stored.load(), rows) << "every stored record was answered";
+    EXPECT_EQ(answeredOther.load(), 0);
+    EXPECT_NE(server.Log().find("stopped"), std::string::npos);
+}
+
+TEST_F(ScoreServerProgram, AFullDiskIsLoggedWithItsCause) {
+    ScoreServerProcess server;
+    server.fileSizeLimit = 160 * 1024;
+    ASSERT_TRUE(server.Start());
+    StopServer stop{server};
+    const std::string at = server.Address();
+    ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
+    int status = 0;
+    for (int i = 0; i < 200 && status != 500; ++i) status = Ask(at, Submit("alice", "s3cret", Rec(i, 80000 + i))).status;
+    ASSERT_EQ(status, 500);
+    // The file size limit stands for the full disk: the system's word for it
+    // is "File too large" where a full disk says "No space left on device".
+    EXPECT_NE(server.Log().find("GET //enscore/scores.php 500 "), std::string::npos) << server.Log();
+    EXPECT_NE(server.Log().find("cause=\"database: disk I/O error (code 778, system: File too large)\""),
+              std::string::npos)
+        << server.Log();
+}
+
+TEST_F(ScoreServerProgram, LogsEachRequestWithoutSecretsAndReopensOnHangUp) {
+    ScoreServerProcess server;
+    const std::string log = server.folder + "requests.log";
+    ASSERT_TRUE(server.Start({"--log", log}));
+    StopServer stop{server};
+    const std::string at = server.Address();
+    const std::string login = Login("alice", "s3cret");
+    ASSERT_EQ(Ask(at, login).status, 200);
+    ASSERT_EQ(Ask(at, "/enscore/tables/275/0.txt").status, 404);
+    std::string text = FileBytes(log);
+    EXPECT_NE(text.find(" 127.0.0.1 GET //enscore/login.php 200 "), std::string::npos) << text;
+    EXPECT_NE(text.find(" 127.0.0.1 GET //enscore/tables/275/0.txt 404 "), std::string::npos) << text;
+    EXPECT_EQ(text.find(login.substr(login.find("input=") + 6, 16)), std::string::npos) << "no scrambled account";
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
+
+    // The operator's log rotation: the file moved away, a hang-up, a new file.
+    ASSERT_EQ(std::rename(log.c_str(), (log + ".1").c_str()), 0);
+    kill(server.pid, SIGHUP);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(Ask(at, "/health").status, 200) << "alive after SIGHUP";
+    text = FileBytes(log);
+    EXPECT_NE(text.find(" 127.0.0.1 GET //health 200 "), std::string::npos) << text;
+    EXPECT_EQ(FileBytes(log + ".1").find("/health"), std::string::npos);
+}
+
+TEST_F(ScoreServerProgram, ListensOnIpv6AndHostNames) {
+    const struct {
+        const char* bind;
+        std::vector<std::string> reach;  // with the port appended
+    } cases[] = {
+        {"::1", {"[::1]:"}},
+        {"localhost", {"127.0.0.1:"}},  // and ::1 too where the name has it
+        {"::", {"[::1]:", "127.0.0.1:"}},
+    };
+    for (const auto& c : cases) {
+        ScoreServerProcess server;
+        ASSERT_TRUE(server.Start({"--bind", c.bind})) << c.bind;
+        for (const std::string& where : c.reach) {
+            const Reply r = Ask(where + std::to_string(server.port), "/health");
+            EXPECT_EQ(r.status, 200) << c.bind << " reached at " << where;
+        }
+        EXPECT_EQ(server.Stop(), 0);
+    }
+}
+
+TEST_F(ScoreServerProgram, FilesAreForTheServerAlone) {
+    ScoreServerProcess server;
+    // A database an older version left readable by everyone is closed up too.
+    { std::ofstream(server.db); }
+    ASSERT_EQ(chmod(server.db.c_str(), 0644), 0);
+    const std::string log = server.folder + "requests.log";
+    ASSERT_TRUE(server.Start({"--log", log}));
+    StopServer stop{server};
+    ASSERT_EQ(Ask(server.Address(), Login("alice", "s3cret")).status, 200);
+    for (const std::string& path : {server.db, server.db + "-wal", server.db + "-shm", log}) {
+        struct stat st{};
+        ASSERT_EQ(stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << path;
+    }
+}
+
+TEST_F(ScoreServerProgram, ServesHttpsWithItsOwnCertificate) {
+    ScoreServerProcess server;
+    const std::string cert = server.folder + "cert.pem", key = server.folder + "key.pem";
+    ASSERT_EQ(std::system(("openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 "
+                           "-subj /CN=localhost -keyout " + key + " -out " + cert + " 2>/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_TRUE(server.Start({"--tls-cert", cert, "--tls-key", key}));
+    StopServer stop{server};
+    const std::string url = "https://localhost:" + std::to_string(server.port) + "/health";
+    std::string out;
+    FILE* p = popen(("curl -s -m 10 --cacert " + cert + " " + url).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_EQ(out, "OK\n") << "over HTTPS, the certificate checked";
+    EXPECT_EQ(Ask(server.Address(), "/health").status, 0) << "no plain HTTP on the HTTPS port";
 }
