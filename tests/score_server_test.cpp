@@ -516,6 +516,7 @@ TEST_F(ScoreServerProgram, PasswordGuessingIsLimited) {
     OnlineUser = "alice";
     OnlinePassword = "s3cret";
     PerformLogin();
+    ASSERT_TRUE(SettleOnline());  // the log-in moves on frame by frame
     EXPECT_EQ(LoginError, "SERVER ERROR 429");
     EXPECT_EQ(LoggedIn, 0);
     OnlineServer.clear();
