@@ -1,9 +1,9 @@
 // music.cpp — song file reader and the generative music player.
 //
 // Depends on the channel table (core/assets.h), the volume settings
-// (core/settings.h), VolumeShare (audio/sfx.h), Millis (present/draw.h) and
+// (core/settings.h), VolumeShare (audio/sfx.h), Millis (core/clock.h) and
 // the platform's files and audio channels. Randomness comes from the
-// player's own generator, never from the game's.
+// player's own Random (core/random.h), never from the program-wide stream.
 #include "audio/music.h"
 
 #include <algorithm>
@@ -12,142 +12,32 @@
 
 #include "audio/sfx.h"
 #include "core/assets.h"
+#include "core/clock.h"
 #include "core/settings.h"
 #include "platform/platform.h"
-#include "present/draw.h"
 
-int MusicSamples[50];
-int BassCount = 0;
-int LeadCount = 0;
-int AccompanyCount = 0;
-
-std::string PatternStore[5000];
-int PatternCount[5];
-int StretchMode[5] = {-1, -1, -1, -1, -1};
-
-int MusicPlaying = 0;
-int MusicSeed = 0;
-double MusicPanSpread = 0.3;
-int StepLength = 0;
-uint32_t NextStepTime = 0;
-int MusicStep = -1;
-int MusicBlock = -1;
-int MusicTotal = -1;
-std::string ChordProgression;
-std::string CurrentPatterns[5];
-int CurrentInstruments[3] = {1, 1, 1};
-int Muted[20];
-int NextMuted[20];
-int LeadIn[20];
-double StepGrid[5][64];
-uint64_t MusicRandomState[2];
+MusicState MusicBox;
 
 namespace {
 
 constexpr int FirstStepDelay = 250;  // ms from LoadSong to the first step
 
-// ---- the player's generator: splitmix64 seeding a xorshift128+ state.
-
-uint64_t SplitMix(uint64_t& x) {
-    uint64_t z = (x += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
-
-void SeedMusic(int32_t seed) {
-    uint64_t x = uint64_t(int64_t(seed));
-    MusicRandomState[0] = SplitMix(x);
-    MusicRandomState[1] = SplitMix(x);
-    if (!MusicRandomState[0] && !MusicRandomState[1]) MusicRandomState[1] = 1;
-}
-
-uint64_t NextMusicRandom() {
-    uint64_t s1 = MusicRandomState[0];
-    const uint64_t s0 = MusicRandomState[1];
-    MusicRandomState[0] = s0;
-    s1 ^= s1 << 23;
-    MusicRandomState[1] = s1 ^ s0 ^ (s1 >> 18) ^ (s0 >> 5);
-    return MusicRandomState[1] + s0;
-}
-
-// Integer from lo to hi inclusive (either order).
-int MusicRand(int lo, int hi) {
-    if (lo > hi) std::swap(lo, hi);
-    const uint64_t span = uint64_t(int64_t(hi) - int64_t(lo)) + 1;
-    return int(int64_t(lo) + int64_t(NextMusicRandom() % span));
-}
+// The player's own stream, reseeded from the song's seed at every block
+// and every pick.
+void SeedMusic(int32_t seed) { MusicBox.MusicRandom.Seed(int64_t(seed)); }
+int MusicRand(int lo, int hi) { return MusicBox.MusicRandom.Int(lo, hi); }
 
 // 32-bit wrapping arithmetic for the seeds.
 int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
-int32_t SeedBase() { return Wrap(int64_t(uint32_t(MusicSeed) * 1024u)); }
+int32_t SeedBase() { return Wrap(int64_t(uint32_t(MusicBox.MusicSeed) * 1024u)); }
 
 // ---- reading song files
-
-struct SongTables {
-    std::string patterns[5][MaxPatterns];
-    int count[5] = {0, 0, 0, 0, 0};
-    int stretch[5] = {-1, -1, -1, -1, -1};
-};
-
-std::string Trim(const std::string& s) {
-    size_t a = 0, b = s.size();
-    while (a < b && static_cast<unsigned char>(s[a]) <= 32) ++a;
-    while (b > a && static_cast<unsigned char>(s[b - 1]) <= 32) --b;
-    return s.substr(a, b - a);
-}
-
-std::string Upper(std::string s) {
-    for (char& c : s) c = char(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-bool EndsWith(const std::string& s, const char* tail) {
-    const std::string t = tail;
-    return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
-}
-
-void ReadSongLine(const std::string& raw, SongTables& t, int& section) {
-    const std::string line = Trim(raw);
-    if (line.empty()) return;
-    const std::string upper = Upper(line);
-    if (line[0] == '[') {
-        std::string h = upper;
-        h.erase(std::remove(h.begin(), h.end(), ']'), h.end());
-        const char* names[5] = {"[DRUMS", "[CHORDS", "[BASS", "[MELODY", "[ACCOMPANY"};
-        for (int s = 0; s < 5; ++s)
-            if (h == names[s]) section = s;
-    }
-    if (upper.compare(0, 7, "STRETCH") == 0 && section >= 0) {
-        int& mode = t.stretch[section];
-        if (EndsWith(upper, "FALSE")) mode = 0;
-        if (EndsWith(upper, "RANDOM")) mode = 1;
-        if (EndsWith(upper, "RANDOM+")) mode = 2;
-        if (EndsWith(upper, "DOUBLE")) mode = -2;
-    }
-    if (line[0] == '"' && section >= 0 && t.count[section] < MaxPatterns) {
-        std::string p = line;
-        p.erase(std::remove(p.begin(), p.end(), '"'), p.end());
-        t.patterns[section][t.count[section]++] = p;
-    }
-}
 
 // Reads a song file into tables; false when it cannot be read.
 bool ReadSong(const std::string& path, SongTables& t) {
     std::string bytes;
     if (!plat::FileExists(path) || !plat::ReadFile(path, bytes)) return false;
-    int section = -1;
-    size_t start = 0;
-    while (start < bytes.size()) {
-        size_t end = bytes.find('\n', start);
-        if (end == std::string::npos) end = bytes.size();
-        std::string line = bytes.substr(start, end - start);
-        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
-        const size_t nul = line.find('\0');
-        if (nul != std::string::npos) line.resize(nul);
-        ReadSongLine(line, t, section);
-        start = end + 1;
-    }
+    ParseSong(bytes, t);
     return true;
 }
 
@@ -155,19 +45,19 @@ bool ReadSong(const std::string& path, SongTables& t) {
 
 void PutMusicSound(int entry, const std::string& file) {
     const int sound = plat::FileExists(file) ? plat::LoadSound(file) : 0;
-    if (MusicSamples[entry]) plat::FreeSound(MusicSamples[entry]);
-    MusicSamples[entry] = sound;
+    if (MusicBox.MusicSamples[entry]) plat::FreeSound(MusicBox.MusicSamples[entry]);
+    MusicBox.MusicSamples[entry] = sound;
 }
 
 // Plays one note on a voice. Each voice keeps its own channel in its slot
 // and reuses it, so a new note cuts the one before and no channel is lost.
 void Trigger(int voice, int entry, double pan, double rate, double volume) {
-    if (entry < 1 || entry > 49 || MusicSamples[entry] == 0) return;
-    int& slot = ChannelTable[voice];
+    if (entry < 1 || entry > 49 || MusicBox.MusicSamples[entry] == 0) return;
+    int& slot = Assets.ChannelTable[voice];
     if (slot != 0 && plat::ChannelPlaying(slot)) plat::StopChannel(slot);
     if (slot == 0) slot = plat::AllocChannel();
     if (slot == 0) return;
-    plat::CueSound(MusicSamples[entry], slot);
+    plat::CueSound(MusicBox.MusicSamples[entry], slot);
     plat::SetChannelPan(slot, float(pan));
     plat::SetChannelRate(slot, float(rate));
     plat::SetChannelVolume(slot, float(volume));
@@ -230,7 +120,7 @@ void LoadMusicSamples() {
         PutMusicSound(10 + n, "music/d2-" + k + ".wav");
     }
     struct Kind { const char* name; int base; int* count; };
-    const Kind kinds[3] = {{"bass", 20, &BassCount}, {"lead", 30, &LeadCount}, {"accompany", 40, &AccompanyCount}};
+    const Kind kinds[3] = {{"bass", 20, &MusicBox.BassCount}, {"lead", 30, &MusicBox.LeadCount}, {"accompany", 40, &MusicBox.AccompanyCount}};
     for (const Kind& kind : kinds) {
         *kind.count = 0;
         for (int n = 1; n <= 8; ++n) {
@@ -247,9 +137,9 @@ bool LoadSongFile(const std::string& path, int seed, int tempo) {
     auto song = std::make_unique<SongTables>();
     if (!ReadSong(path, *song)) return false;
     for (int s = 0; s < 5; ++s) {
-        PatternCount[s] = song->count[s];
-        StretchMode[s] = song->stretch[s];
-        for (int k = 1; k <= MaxPatterns; ++k) PatternStore[s * 1000 + k] = std::move(song->patterns[s][k - 1]);
+        MusicBox.PatternCount[s] = song->count[s];
+        MusicBox.StretchMode[s] = song->stretch[s];
+        for (int k = 1; k <= MaxPatterns; ++k) MusicBox.PatternStore[s * 1000 + k] = std::move(song->patterns[s][k - 1]);
     }
 
     SeedMusic(Wrap(int64_t(uint32_t(seed) * 1024u)));
@@ -257,62 +147,62 @@ bool LoadSongFile(const std::string& path, int seed, int tempo) {
         seed = int32_t(Millis());
         SeedMusic(Wrap(int64_t(uint32_t(seed) * 1024u)));
     }
-    MusicSeed = seed;
-    MusicPanSpread = 0.3;
-    ChordProgression.clear();
-    MusicTotal = MusicBlock = MusicStep = -1;
-    StepLength = std::max(tempo, 2) / 2;  // below 2 the step would be 0 ms or negative
-    for (int i = 0; i < 20; ++i) NextMuted[i] = MusicRand(0, 1);
+    MusicBox.MusicSeed = seed;
+    MusicBox.MusicPanSpread = 0.3;
+    MusicBox.ChordProgression.clear();
+    MusicBox.MusicTotal = MusicBox.MusicBlock = MusicBox.MusicStep = -1;
+    MusicBox.StepLength = std::max(tempo, 2) / 2;  // below 2 the step would be 0 ms or negative
+    for (int i = 0; i < 20; ++i) MusicBox.NextMuted[i] = MusicRand(0, 1);
     NextBlock();
-    NextStepTime = Millis() + FirstStepDelay;
-    MusicPlaying = 1;
+    MusicBox.NextStepTime = Millis() + FirstStepDelay;
+    MusicBox.MusicPlaying = 1;
     return true;
 }
 
 void LoadSong(const std::string& name, int seed, int tempo) { LoadSongFile("music/" + name + ".ini", seed, tempo); }
 
 std::string PickPattern(int section, int salt) {
-    SeedMusic(Wrap(int64_t(SeedBase()) + MusicBlock + MusicTotal + salt));
-    const int64_t discard = int64_t(MusicTotal) * 4 + salt;
+    SeedMusic(Wrap(int64_t(SeedBase()) + MusicBox.MusicBlock + MusicBox.MusicTotal + salt));
+    const int64_t discard = int64_t(MusicBox.MusicTotal) * 4 + salt;
     for (int64_t i = 0; i < discard; ++i) MusicRand(0, 1000);
-    const int count = std::clamp(PatternCount[section], 0, MaxPatterns);
+    const int count = std::clamp(MusicBox.PatternCount[section], 0, MaxPatterns);
     const int k = MusicRand(1, count);
-    std::string p = k >= 1 && k <= MaxPatterns ? PatternStore[section * 1000 + k] : std::string();
+    std::string p = k >= 1 && k <= MaxPatterns ? MusicBox.PatternStore[section * 1000 + k] : std::string();
     if (section == SectionChords) return p;
     const int die = MusicRand(0, 2);
-    const int mode = StretchMode[section];
+    const int mode = MusicBox.StretchMode[section];
     if (mode == -1 || ((mode == 1 || mode == 2) && die >= 1)) p = Stretch(p);
     if (mode == -2 || (mode == 2 && die == 2)) p = Stretch(p);
     return p;
 }
 
 void NextBlock() {
-    SeedMusic(Wrap(int64_t(SeedBase()) + MusicBlock + MusicTotal));
-    ++MusicTotal;
-    ++MusicBlock;
-    const int length = int(ChordProgression.size());
-    if (MusicBlock > length / 4 || length == 0) {
-        CurrentInstruments[0] = MusicRand(1, BassCount);
-        CurrentInstruments[1] = MusicRand(1, LeadCount);
-        CurrentInstruments[2] = MusicRand(1, AccompanyCount);
-        MusicBlock = 1;
-        ChordProgression = PickPattern(SectionChords, 13);
+    SeedMusic(Wrap(int64_t(SeedBase()) + MusicBox.MusicBlock + MusicBox.MusicTotal));
+    ++MusicBox.MusicTotal;
+    ++MusicBox.MusicBlock;
+    const int length = int(MusicBox.ChordProgression.size());
+    if (MusicBox.MusicBlock > length / 4 || length == 0) {
+        MusicBox.CurrentInstruments[0] = MusicRand(1, MusicBox.BassCount);
+        MusicBox.CurrentInstruments[1] = MusicRand(1, MusicBox.LeadCount);
+        MusicBox.CurrentInstruments[2] = MusicRand(1, MusicBox.AccompanyCount);
+        MusicBox.MusicBlock = 1;
+        MusicBox.ChordProgression = PickPattern(SectionChords, 13);
         for (int i = 0; i < 20; ++i) {
-            Muted[i] = NextMuted[i];
-            NextMuted[i] = MusicRand(0, 1);
-            LeadIn[i] = MusicRand(1, 2);
+            MusicBox.Muted[i] = MusicBox.NextMuted[i];
+            MusicBox.NextMuted[i] = MusicRand(0, 1);
+            MusicBox.LeadIn[i] = MusicRand(1, 2);
         }
-        if (Muted[0] != 0 && Muted[1] == 1) Muted[MusicRand(0, 1)] = 0;
-        if (Muted[2] != 0 && Muted[3] != 0) Muted[MusicRand(2, 3)] = 0;
-        CurrentPatterns[0] = PickPattern(SectionDrums, 3);
-        CurrentPatterns[1] = PickPattern(SectionDrums, 7);
-        CurrentPatterns[2] = PickPattern(SectionBass, 13);
-        CurrentPatterns[3] = PickPattern(SectionMelody, 19);
-        CurrentPatterns[4] = PickPattern(SectionAccompany, 29);
+        if (MusicBox.Muted[0] != 0 && MusicBox.Muted[1] == 1) MusicBox.Muted[MusicRand(0, 1)] = 0;
+        if (MusicBox.Muted[2] != 0 && MusicBox.Muted[3] != 0) MusicBox.Muted[MusicRand(2, 3)] = 0;
+        MusicBox.CurrentPatterns[0] = PickPattern(SectionDrums, 3);
+        MusicBox.CurrentPatterns[1] = PickPattern(SectionDrums, 7);
+        MusicBox.CurrentPatterns[2] = PickPattern(SectionBass, 13);
+        MusicBox.CurrentPatterns[3] = PickPattern(SectionMelody, 19);
+        MusicBox.CurrentPatterns[4] = PickPattern(SectionAccompany, 29);
     }
     // An empty pattern is silence for its voice.
     for (int v = 0; v < 5; ++v) {
-        const std::string& p = CurrentPatterns[v];
+        const std::string& p = MusicBox.CurrentPatterns[v];
         const size_t n = p.size();
         for (int i = 0; i < 64; ++i) {
             double value = 0;
@@ -320,56 +210,56 @@ void NextBlock() {
                 const char c = p[size_t(i) % n];
                 value = c >= '0' && c <= '9' ? c - '0' : 0;
             } else if (n > 0) {
-                const char c = p[(size_t(i) + size_t(MusicBlock - 1) * 64) % n];
+                const char c = p[(size_t(i) + size_t(MusicBox.MusicBlock - 1) * 64) % n];
                 value = c == ' ' ? 0 : NoteRatio(static_cast<unsigned char>(c));
             }
-            StepGrid[v][i] = value;
+            MusicBox.StepGrid[v][i] = value;
         }
     }
 }
 
 void MusicTick() {
-    if (MusicPlaying == 0) return;
+    if (MusicBox.MusicPlaying == 0) return;
     // Times are compared by signed difference, so the clock's wrap-around
     // is harmless.
     const uint32_t now = Millis();
-    if (int32_t(now - NextStepTime) <= 0) return;
-    const uint32_t step = uint32_t(std::max(StepLength, 1));
-    NextStepTime += step;
-    if (int32_t(now - NextStepTime) >= 0) {
+    if (int32_t(now - MusicBox.NextStepTime) <= 0) return;
+    const uint32_t step = uint32_t(std::max(MusicBox.StepLength, 1));
+    MusicBox.NextStepTime += step;
+    if (int32_t(now - MusicBox.NextStepTime) >= 0) {
         // A whole step or more behind (a stall: the pause menu, a slow
         // frame): play on from here at the tempo rather than rushing
         // through the missed steps one per frame.
-        NextStepTime = now + step;
+        MusicBox.NextStepTime = now + step;
     }
-    if (++MusicStep >= 64) {
-        MusicStep = 0;
+    if (++MusicBox.MusicStep >= 64) {
+        MusicBox.MusicStep = 0;
         NextBlock();
     }
 
-    const int length = int(ChordProgression.size());
-    const int bar = MusicStep / 16 + (MusicBlock - 1) * 4;
-    const int half = MusicStep / 8 + (MusicBlock - 1) * 8;
-    const double chord = bar >= 0 && bar < length ? NoteRatio(static_cast<unsigned char>(ChordProgression[size_t(bar)])) : 0;
+    const int length = int(MusicBox.ChordProgression.size());
+    const int bar = MusicBox.MusicStep / 16 + (MusicBox.MusicBlock - 1) * 4;
+    const int half = MusicBox.MusicStep / 8 + (MusicBox.MusicBlock - 1) * 8;
+    const double chord = bar >= 0 && bar < length ? NoteRatio(static_cast<unsigned char>(MusicBox.ChordProgression[size_t(bar)])) : 0;
     int fill = 0;
     if (half >= 2 * length - 1) fill = 2;
     else if (bar >= length - 1) fill = 1;
 
-    const double loud = VolumeShare(Settings[Music], Settings[Master]);
-    const double spread = MusicPanSpread;
+    const double loud = VolumeShare(Config.Settings[Music], Config.Settings[Master]);
+    const double spread = MusicBox.MusicPanSpread;
     for (int v = 0; v < 5; ++v) {
-        const bool sounds = Muted[v] == 0 ||
-                            (Muted[v] == 1 && NextMuted[v] == 0 &&
-                             ((fill == 1 && LeadIn[v] == 1) || (fill == 2 && (LeadIn[v] == 1 || LeadIn[v] == 2))));
+        const bool sounds = MusicBox.Muted[v] == 0 ||
+                            (MusicBox.Muted[v] == 1 && MusicBox.NextMuted[v] == 0 &&
+                             ((fill == 1 && MusicBox.LeadIn[v] == 1) || (fill == 2 && (MusicBox.LeadIn[v] == 1 || MusicBox.LeadIn[v] == 2))));
         if (!sounds) continue;
-        const double value = StepGrid[v][MusicStep];
+        const double value = MusicBox.StepGrid[v][MusicBox.MusicStep];
         if (v < 2) {
             const int d = int(value);
             if (d >= 1 && d <= 8) Trigger(v, v * 10 + d, v == 0 ? spread : -spread, 1, loud);
         } else if (value != 0) {
             const double rate = value * chord;
             if (rate == 0) continue;
-            const int instrument = CurrentInstruments[v - 2];
+            const int instrument = MusicBox.CurrentInstruments[v - 2];
             const double pan = v == 2 ? -spread : v == 4 ? spread : 0;
             Trigger(v, v * 10 + instrument, pan, rate, v == 4 ? loud / 2 : loud);
         }
@@ -377,32 +267,11 @@ void MusicTick() {
 }
 
 void StopMusic() {
-    MusicPlaying = 0;
+    MusicBox.MusicPlaying = 0;
     // The voices' channels stay in their slots to be used again by the next song.
     for (int slot = 0; slot < 20; ++slot)
-        if (ChannelTable[slot] != 0 && plat::ChannelPlaying(ChannelTable[slot])) plat::StopChannel(ChannelTable[slot]);
+        if (Assets.ChannelTable[slot] != 0 && plat::ChannelPlaying(Assets.ChannelTable[slot])) plat::StopChannel(Assets.ChannelTable[slot]);
 }
 
-void SetMusicPan(double spread) { MusicPanSpread = spread; }
+void SetMusicPan(double spread) { MusicBox.MusicPanSpread = spread; }
 
-void ResetMusicState() {
-    std::fill(std::begin(MusicSamples), std::end(MusicSamples), 0);
-    BassCount = LeadCount = AccompanyCount = 0;
-    for (std::string& p : PatternStore) p.clear();
-    std::fill(std::begin(PatternCount), std::end(PatternCount), 0);
-    std::fill(std::begin(StretchMode), std::end(StretchMode), -1);
-    MusicPlaying = 0;
-    MusicSeed = 0;
-    MusicPanSpread = 0.3;
-    StepLength = 0;
-    NextStepTime = 0;
-    MusicStep = MusicBlock = MusicTotal = -1;
-    ChordProgression.clear();
-    for (std::string& p : CurrentPatterns) p.clear();
-    std::fill(std::begin(CurrentInstruments), std::end(CurrentInstruments), 1);
-    std::fill(std::begin(Muted), std::end(Muted), 0);
-    std::fill(std::begin(NextMuted), std::end(NextMuted), 0);
-    std::fill(std::begin(LeadIn), std::end(LeadIn), 0);
-    for (auto& row : StepGrid) std::fill(std::begin(row), std::end(row), 0.0);
-    MusicRandomState[0] = MusicRandomState[1] = 0;
-}

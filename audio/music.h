@@ -13,39 +13,41 @@
 #include <cstdint>
 #include <string>
 
-// Sections of a song file.
-enum MusicSection { SectionDrums = 0, SectionChords = 1, SectionBass = 2, SectionMelody = 3, SectionAccompany = 4 };
+#include "audio/song_file.h"
+#include "core/random.h"
 
-constexpr int MaxPatterns = 998;  // patterns kept per section
+// Everything the music player holds.
+struct MusicState {
+    // ---- instrument samples (LoadMusicSamples)
+    int MusicSamples[50] = {};  // sound handles: 1-8 kit 1, 11-18 kit 2, 21-28 bass, 31-38 lead, 41-48 accompaniment
+    int BassCount = 0;          // highest bassN.wav found (0 none)
+    int LeadCount = 0;          // highest leadN.wav found
+    int AccompanyCount = 0;     // highest accompanyN.wav found
 
-// ---- instrument samples (LoadMusicSamples)
-extern int MusicSamples[50];  // sound handles: 1-8 kit 1, 11-18 kit 2, 21-28 bass, 31-38 lead, 41-48 accompaniment
-extern int BassCount;         // highest bassN.wav found (0 none)
-extern int LeadCount;         // highest leadN.wav found
-extern int AccompanyCount;    // highest accompanyN.wav found
+    // ---- the song's section tables (LoadSong)
+    std::string PatternStore[5000];                  // pattern k of section s at s * 1000 + k
+    int PatternCount[5] = {};                        // patterns stored per section
+    int StretchMode[5] = {-1, -1, -1, -1, -1};       // -1 default, 0 FALSE, 1 RANDOM, 2 RANDOM+, -2 DOUBLE
 
-// ---- the song's section tables (LoadSong)
-extern std::string PatternStore[5000];  // pattern k of section s at s * 1000 + k
-extern int PatternCount[5];             // patterns stored per section
-extern int StretchMode[5];              // -1 default, 0 FALSE, 1 RANDOM, 2 RANDOM+, -2 DOUBLE
-
-// ---- the song being played
-extern int MusicPlaying;               // 1 while a song plays
-extern int MusicSeed;                  // the song's seed
-extern double MusicPanSpread;          // pan of the side voices (0.3 after LoadSong)
-extern int StepLength;                 // milliseconds per step
-extern uint32_t NextStepTime;          // Millis() when the next step is due
-extern int MusicStep;                  // -1..63, position in the block
-extern int MusicBlock;                 // block within the verse, from 1
-extern int MusicTotal;                 // blocks begun since LoadSong, from -1
-extern std::string ChordProgression;   // one chord root per bar
-extern std::string CurrentPatterns[5]; // drums 1, drums 2, bass, melody, accompaniment
-extern int CurrentInstruments[3];      // bass, lead, accompaniment instrument (1..8)
-extern int Muted[20];                  // voice is silent this verse
-extern int NextMuted[20];              // voice is silent next verse
-extern int LeadIn[20];                 // 1: enters a bar early, 2: half a bar early
-extern double StepGrid[5][64];         // per voice: drum digit or note ratio of each step
-extern uint64_t MusicRandomState[2];   // the player's own generator
+    // ---- the song being played
+    int MusicPlaying = 0;                     // 1 while a song plays
+    int MusicSeed = 0;                        // the song's seed
+    double MusicPanSpread = 0.3;              // pan of the side voices (0.3 after LoadSong)
+    int StepLength = 0;                       // milliseconds per step
+    uint32_t NextStepTime = 0;                // Millis() when the next step is due
+    int MusicStep = -1;                       // -1..63, position in the block
+    int MusicBlock = -1;                      // block within the verse, from 1
+    int MusicTotal = -1;                      // blocks begun since LoadSong, from -1
+    std::string ChordProgression;             // one chord root per bar
+    std::string CurrentPatterns[5];           // drums 1, drums 2, bass, melody, accompaniment
+    int CurrentInstruments[3] = {1, 1, 1};    // bass, lead, accompaniment instrument (1..8)
+    int Muted[20] = {};                       // voice is silent this verse
+    int NextMuted[20] = {};                   // voice is silent next verse
+    int LeadIn[20] = {};                      // 1: enters a bar early, 2: half a bar early
+    double StepGrid[5][64] = {};              // per voice: drum digit or note ratio of each step
+    Random MusicRandom;                       // the player's own stream
+};
+extern MusicState MusicBox;
 
 // Playback-rate ratio of a note character (q = 1, rests and unknowns 0).
 double NoteRatio(int c);
@@ -69,5 +71,3 @@ void NextBlock();
 // Picks a pattern of a section for the current block, stretched by the
 // section's mode.
 std::string PickPattern(int section, int salt);
-// Puts every value above back to its start value.
-void ResetMusicState();

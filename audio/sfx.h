@@ -5,10 +5,11 @@
 // wait; loudness follows the Master and Sound settings (core/settings.h).
 #pragma once
 
-extern int SfxRingPosition;  // the ring slot used last; 20 at program start
-
-// Puts the ring back to its start.
-void ResetSfxState();
+// The sound effects' channel ring.
+struct SfxState {
+    int SfxRingPosition = 20;  // the ring slot used last; 20 at program start
+};
+extern SfxState Effects;
 
 // Plays sound-table entry n at a rate (1 = as recorded, 2 = an octave up and
 // twice as fast), a volume 0..1 and a pan -1 (left) .. 1 (right).

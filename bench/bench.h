@@ -30,6 +30,9 @@ void Note(const std::string& line);
 
 // Opens the default 800x600 window with the 1280x960 virtual screen (once).
 bool OpenBenchWindow();
+// The sprites_at_60fps figure: the most self-test sprites one 1/60 s frame
+// holds (measured once a run; -1 without a window), and that frame's time.
+int SpritesAt60fps(double* frameMs = nullptr);
 // A fresh program folder whose Files/ links to the repository's assets.
 std::string MakeBenchProgramFolder(const std::string& tag);
 

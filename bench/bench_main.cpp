@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 bool OpenBenchWindow() {
     if (plat::DisplayOpen()) return true;
     if (!plat::Init() || !plat::OpenDisplay(800, 600, 0, 60, 0)) return false;
-    ScreenWidth = 800;
-    ScreenHeight = 600;
-    VirtualWidth = 1280;
-    VirtualHeight = 960;
-    plat::SetVirtualResolution(VirtualWidth, VirtualHeight);
+    Screen.ScreenWidth = 800;
+    Screen.ScreenHeight = 600;
+    Screen.VirtualWidth = 1280;
+    Screen.VirtualHeight = 960;
+    plat::SetVirtualResolution(Screen.VirtualWidth, Screen.VirtualHeight);
     return true;
 }
 

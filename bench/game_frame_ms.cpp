@@ -34,7 +34,7 @@ MRD_FIGURE(game_frame_ms, "ms") {
     SwingingPlayer player;
     uint64_t decided = ~uint64_t(0);
     input.onPoll = [&](uint64_t frame, plat::InputState& in) {
-        if (InGame == 1 && frame != decided) player.Decide(in), decided = frame;
+        if (Program.InGame == 1 && frame != decided) player.Decide(in), decided = frame;
     };
     plat::SetClock(&clock);
     plat::SetInputSource(&input);
@@ -49,8 +49,8 @@ MRD_FIGURE(game_frame_ms, "ms") {
     if (!started) {
         Note("start-up failed (no display?)");
     } else {
-        Difficulty = 0;
-        InGame = 1;
+        Program.Difficulty = 0;
+        Program.InGame = 1;
         BeginGame();
         std::vector<double> ms;
         double drawing = 0;
@@ -60,12 +60,12 @@ MRD_FIGURE(game_frame_ms, "ms") {
             const auto t0 = std::chrono::steady_clock::now();
             GameTick(true);
             const auto t1 = std::chrono::steady_clock::now();
-            if (PresentFrame(0, 0, MouseDriven) == 99) GameEnd = 99;
+            if (PresentFrame(Program.MouseDriven) == 99) Game.GameEnd = 99;
             if (i >= 60) {
                 ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
                 drawing += std::chrono::duration<double, std::milli>(t1 - t0).count();
             }
-            if (GameEnd != 0) {
+            if (Game.GameEnd != 0) {
                 BeginGame();
                 ++games;
             }
@@ -80,9 +80,9 @@ MRD_FIGURE(game_frame_ms, "ms") {
                       ms[ms.size() * 95 / 100], ms.size());
         Note(line);
         std::snprintf(line, sizeof line, "of which the game's own drawing %.3f ms, PresentFrame %.3f ms; score %d, level %d at the end",
-                      drawing / double(ms.size()), result - drawing / double(ms.size()), GameScore, Level);
+                      drawing / double(ms.size()), result - drawing / double(ms.size()), Game.GameScore, Game.Level);
         Note(line);
-        InGame = 0;
+        Program.InGame = 0;
     }
     plat::Shutdown();
     plat::SetInputSource(nullptr);

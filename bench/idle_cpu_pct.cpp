@@ -1,16 +1,21 @@
 // idle_cpu_pct — the share of one core the program takes when the player is
-// not playing: on the title screen, and with the window minimised.
+// not playing: on the title screen, with the window minimised, and with a
+// game paused behind other windows.
 //
 // Runs the real start-up in a fresh program folder (real clock and window),
-// then four seconds of the front end as it is, and four seconds of the same
-// loop while the window reads as minimised. CPU time is the process's own.
+// then four seconds of the front end as it is, four seconds of the same
+// loop while the window reads as minimised, and four seconds of the pause
+// menu that opens when a game's window loses the focus (the focus then comes
+// back and Escape continues the game). CPU time is the process's own.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <string>
 
 #include "bench/bench.h"
+#include "core/program.h"
 #include "frontend/frontend.h"
+#include "game/play.h"
 #include "platform/platform.h"
 #include "program/startup.h"
 #include "tests/support/doubles.h"
@@ -47,9 +52,43 @@ MRD_FIGURE(idle_cpu_pct, "%") {
     const double minimised = CorePercent(4.0, [] { FrontEndFrame(); });
     plat::SetInputSource(nullptr);
 
-    char line[160];
+    // Paused behind other windows: the focus goes, the pause menu opens and
+    // runs inside one game frame until the focus is back and Escape continues.
+    plat::ScriptedInput focus;
+    uint32_t pausedAt = 0;
+    bool escapeDown = false;
+    focus.onPoll = [&](uint64_t frame, plat::InputState& in) {
+        if (Program.InGame != 2) return;
+        if (pausedAt == 0) pausedAt = plat::Millis();
+        if (escapeDown) {
+            in.Release(KeyEscape);
+        } else if (plat::Millis() - pausedAt >= 4000) {
+            focus.GainFocus(frame);
+            in.Press(KeyEscape);
+            escapeDown = true;
+        }
+    };
+    Program.Difficulty = 0;
+    Program.InGame = 1;
+    BeginGame();
+    focus.LoseFocus(plat::PresentCount());
+    plat::SetInputSource(&focus);
+    // The focus is read before the frame's first poll: the menu opens a frame later.
+    const std::clock_t cpu0 = std::clock();
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 10 && !escapeDown; ++frame) GameFrame();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double paused = double(std::clock() - cpu0) / CLOCKS_PER_SEC / wall * 100.0;
+    plat::SetInputSource(nullptr);
+    plat::Input().Release(KeyEscape);
+    Program.InGame = 0;
+
+    char line[200];
     std::snprintf(line, sizeof line, "title screen %.1f %% of a core on renderer %s; minimised (the figure) "
                   "goal <= 1 %%", title, plat::RendererName().c_str());
+    Note(line);
+    std::snprintf(line, sizeof line, "paused in the background %.1f %% of a core over %.1f s; goal <= 10 %%", paused,
+                  wall);
     Note(line);
     return minimised;
 }

@@ -26,7 +26,7 @@ MRD_FIGURE(music_cpu_pct, "%") {
     plat::VirtualClock clock;
     plat::SetClock(&clock);
     plat::ChangeDir(folder);
-    ResetMusicState();
+    MusicBox = {};
     LoadMusicSamples();
     DefaultSettings();
     std::vector<float> out(2 * size_t(block));
@@ -34,7 +34,7 @@ MRD_FIGURE(music_cpu_pct, "%") {
     int songs = 0, notes = 0;
     for (const char* song : {"upswing", "nightswing"}) {
         LoadSong(song, 1, 250);
-        if (!MusicPlaying) continue;
+        if (!MusicBox.MusicPlaying) continue;
         ++songs;
         int64_t mixed = 0, frame = 0;
         const uint32_t songStart = clock.now;
@@ -44,9 +44,9 @@ MRD_FIGURE(music_cpu_pct, "%") {
             // the device takes whatever blocks have come due.
             ++frame;
             clock.now = songStart + uint32_t(frame * 1000 / 60);
-            const int step = MusicStep;
+            const int step = MusicBox.MusicStep;
             MusicTick();
-            notes += MusicStep != step;
+            notes += MusicBox.MusicStep != step;
             while (mixed < int64_t(frame) * rate / 60) {
                 plat::RenderAudio(out.data(), block);
                 mixed += block;

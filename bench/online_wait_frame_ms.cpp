@@ -40,14 +40,14 @@ MRD_FIGURE(online_wait_frame_ms, "ms") {
     } else if (silent == 0) {
         Note("no loopback listener");
     } else {
-        ResetFrontEndState();
-        OnlineEnabled = 1;
-        OnlineServer = "127.0.0.1:" + std::to_string(port);
-        ThttpReadTimeoutMs = 2000;
-        CurrentTab = 1;
+        Front = {};
+        Program.OnlineEnabled = 1;
+        Online.OnlineServer = "127.0.0.1:" + std::to_string(port);
+        HttpLimits.ThttpReadTimeoutMs = 2000;
+        Front.CurrentTab = 1;
         for (int i = 0; i < 40; ++i) FrontEndFrame();
-        OnlineUser = "bench";
-        OnlinePassword = "benchpass";
+        ScoreBook.OnlineUser = "bench";
+        ScoreBook.OnlinePassword = "benchpass";
         std::vector<double> ms;
         const auto start = std::chrono::steady_clock::now();
         PerformLogin();
@@ -64,11 +64,11 @@ MRD_FIGURE(online_wait_frame_ms, "ms") {
             char line[240];
             std::snprintf(line, sizeof line,
                           "%zu frames over a %.0f ms wait ending \"%s\"; median %.3f ms; goal: no frame over 50 ms",
-                          ms.size(), waited, LoginError.c_str(), ms[ms.size() / 2]);
+                          ms.size(), waited, Online.LoginError.c_str(), ms[ms.size() / 2]);
             Note(line);
         }
-        ResetOnlineState();
-        ResetThttpState();
+        Online = {};
+        HttpLimits = {};
     }
     plat::NetClose(silent);
     plat::Shutdown();

@@ -16,11 +16,11 @@
 #include "core/log.h"
 #include "frontend/frontend.h"
 #include "menus/settings_panel.h"
+#include "online/online.h"
 #include "platform/platform.h"
 #include "present/frame.h"
 #include "program/startup.h"
 #include "tests/support/doubles.h"
-
 
 // Times n front-end frames after 30 to settle; sorted milliseconds.
 static std::vector<double> TimeFrames(int n) {
@@ -48,11 +48,12 @@ MRD_FIGURE(panel_frame_ms, "ms") {
     if (!StartUp()) {
         Note("start-up failed (no display?)");
     } else {
-        ResetFrontEndState();
+        Front = {};
+        Online.FieldFocus = 0;
         plat::MovePointer(270, 100);
         // The same frames with the panel closed, for reference.
         std::vector<double> closed = TimeFrames(300);
-        SettingsOpen = 1;
+        Frame.SettingsOpen = 1;
         for (int i = 0; i < 20; ++i) FrontEndFrame();
         std::vector<double> ms = TimeFrames(600);
         result = ms[ms.size() / 2];
@@ -60,7 +61,7 @@ MRD_FIGURE(panel_frame_ms, "ms") {
         std::snprintf(line, sizeof line,
                       "%dx%d window, renderer %s, panel at %d; median of %zu frames, 95th percentile %.3f ms; "
                       "goal <= 4 ms",
-                      plat::OutputWidth(), plat::OutputHeight(), plat::RendererName().c_str(), SettingsSlide,
+                      plat::OutputWidth(), plat::OutputHeight(), plat::RendererName().c_str(), Panel.SettingsSlide,
                       ms.size(), ms[ms.size() * 95 / 100]);
         Note(line);
         std::snprintf(line, sizeof line, "the same title frame with the panel closed: median %.3f ms",

@@ -1,17 +1,20 @@
 // score_server_rps — table downloads per second that mrdangleton-scores
 // answers to 8 loopback clients, each making one request per connection
-// as the game does (a full table of 30 rows).
+// as the game does (a full table of 30 rows). Beside it, in the same run
+// and taking turns with it, the rate of the same table's web page.
 // score_server_rps_during_login_flood — the same while 8 more clients log
 // in without a pause (each log-in a password hash), with the quiet figure
 // of the same run beside it: the goal is at least half of it.
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "bench/bench.h"
 #include "online/online.h"
 #include "online/thttp.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "tests/net_fixtures.h"
 
@@ -28,8 +31,8 @@ static bool StartFilled(ScoreServerProcess& server) {
     // players: the limit of connections per address is lifted.
     if (!server.Start({"--per-address", "1000"})) return false;
     const std::string at = server.Address();
-    OnlineUser = "bench";
-    OnlinePassword = "benchpass";
+    ScoreBook.OnlineUser = "bench";
+    ScoreBook.OnlinePassword = "benchpass";
     Answered(at, "/enscore/login.php?week=275&input=" + LoginInput());
     for (int i = 0; i < 30; ++i) {
         Scores s;
@@ -41,8 +44,8 @@ static bool StartFilled(ScoreServerProcess& server) {
     return true;
 }
 
-// Table downloads per second of 8 clients over 3 s.
-static double TableRate(const std::string& at, long& failed) {
+// Answers per second to 8 clients asking for path over the given time.
+static double Rate(const std::string& at, const std::string& path, std::chrono::milliseconds time, long& failed) {
     const int Clients = 8;
     std::atomic<bool> stop{false};
     std::atomic<long> answered{0}, failures{0};
@@ -51,11 +54,11 @@ static double TableRate(const std::string& at, long& failed) {
     for (int c = 0; c < Clients; ++c)
         clients.emplace_back([&] {
             while (!stop) {
-                if (Answered(at, "/enscore/tables/275/0.txt")) ++answered;
+                if (Answered(at, path)) ++answered;
                 else ++failures;
             }
         });
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    std::this_thread::sleep_for(time);
     stop = true;
     for (std::thread& t : clients) t.join();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -63,13 +66,30 @@ static double TableRate(const std::string& at, long& failed) {
     return double(answered.load()) / seconds;
 }
 
+// Table downloads per second of 8 clients over 3 s.
+static double TableRate(const std::string& at, long& failed) {
+    return Rate(at, "/enscore/tables/275/0.txt", std::chrono::seconds(3), failed);
+}
+
 MRD_FIGURE(score_server_rps, "requests/s") {
     ScoreServerProcess server;
     if (!StartFilled(server)) return 0;
-    long failed = 0;
-    const double rate = TableRate(server.Address(), failed);
-    Note("8 clients, one table of 30 rows per request; failed requests: " + std::to_string(failed));
-    return rate;
+    // Table file and web page take turns, three times each, so both see the same machine.
+    double rate[2] = {0, 0};
+    long failures = 0;
+    const char* const paths[2] = {"/enscore/tables/275/0.txt", "/tables/easy"};
+    for (int round = 0; round < 6; ++round) {
+        long failed = 0;
+        rate[round % 2] += Rate(server.Address(), paths[round % 2], std::chrono::seconds(1), failed) / 3;
+        failures += failed;
+    }
+    char page[160];
+    std::snprintf(page, sizeof page,
+                  "web page /tables/easy of the same table: %.0f requests/s (%.0f %% of the table file)", rate[1],
+                  rate[0] > 0 ? 100 * rate[1] / rate[0] : 0.0);
+    Note("8 clients, one table of 30 rows per request; failed requests: " + std::to_string(failures));
+    Note(page);
+    return rate[0];
 }
 
 MRD_FIGURE(score_server_rps_during_login_flood, "requests/s") {

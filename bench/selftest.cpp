@@ -1,11 +1,12 @@
-// selftest_ms, selftest_sprites — the engine self-test as the game runs it.
+// selftest_ms, selftest_best — the engine self-test as the game runs it.
 //
 // The default window (800 x 600 on the default renderer, 1280 x 960
 // virtual), the real clock, the program's hooks and the shared assets loaded
 // as at start-up (without the loading frame), in a temporary program folder;
 // then EngineTest(60, 2) is timed whole. selftest_ms is how long it took,
-// selftest_sprites the best count it reached, beside SDL's testsprite2 at
-// 60 fps in the same run.
+// selftest_best the best count it reached, beside sprites_at_60fps (what
+// one 1/60 s frame holds of the same sprites) and SDL's testsprite2 at 60 fps
+// in the same run.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -42,18 +43,18 @@ SelfTestRun RunSelfTest() {
     ResetProgramState();
     InstallProgramHooks();
     if (OpenBenchWindow()) {
-        ScreenWidth = 800, ScreenHeight = 600, VirtualWidth = 1280, VirtualHeight = 960;
-        plat::SetVirtualResolution(VirtualWidth, VirtualHeight);
+        Screen.ScreenWidth = 800, Screen.ScreenHeight = 600, Screen.VirtualWidth = 1280, Screen.VirtualHeight = 960;
+        plat::SetVirtualResolution(Screen.VirtualWidth, Screen.VirtualHeight);
         plat::ChangeDir(root + "Files/");
         OpenDebugLog();
-        plat::ChangeDir(GameFolder);
-        FirstFrameShown = 1;  // the loading frame and its jingle belong to start-up
+        plat::ChangeDir(Identity.GameFolder);
+        Screen.FirstFrameShown = 1;  // the loading frame and its jingle belong to start-up
         LoadCommonAssets();
-        LastPresentTime = plat::Millis();
+        Frame.LastPresentTime = plat::Millis();
         const auto t0 = std::chrono::steady_clock::now();
         EngineTest(60, 2);
         run.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        run.best = EngineTestBest;
+        run.best = SelfTest.EngineTestBest;
         run.renderer = plat::RendererName();
         CloseDebugLog();
         std::string text;
@@ -86,21 +87,28 @@ MRD_FIGURE(selftest_ms, "ms") {
     }
     char line[200];
     std::snprintf(line, sizeof line, "renderer %s; best count %d; ESS now %d", run.renderer.c_str(), run.best,
-                  Settings[ESS]);
+                  Config.Settings[ESS]);
     Note(line);
     NoteBlock(run);
     return run.ms;
 }
 
-MRD_FIGURE(selftest_sprites, "sprites") {
+MRD_FIGURE(selftest_best, "sprites") {
     const SelfTestRun run = RunSelfTest();
     if (std::isnan(run.ms)) {
         Note("no window could be opened");
         return -1;
     }
     char line[200];
-    std::snprintf(line, sizeof line, "renderer %s; the self-test took %.0f ms", run.renderer.c_str(), run.ms);
+    std::snprintf(line, sizeof line, "renderer %s; the self-test took %.0f ms; main sprites %d, ESS now %d",
+                  run.renderer.c_str(), run.ms, Drawing.DrawLimit[1], Config.Settings[ESS]);
     Note(line);
+    const int oneFrame = SpritesAt60fps();
+    if (oneFrame > 0) {
+        std::snprintf(line, sizeof line, "sprites_at_60fps in this run: %d; the self-test holds %.0f %% of it "
+                      "(goal >= 50 %%)", oneFrame, 100.0 * run.best / oneFrame);
+        Note(line);
+    }
     const int theirs = TestSprite2At60();
     if (theirs < 0) {
         Note(TestSprite2Missing());

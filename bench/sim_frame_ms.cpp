@@ -17,9 +17,9 @@
 #include "platform/platform.h"
 
 MRD_FIGURE(sim_frame_ms, "ms") {
-    VirtualWidth = 1280;
-    VirtualHeight = 960;
-    Difficulty = 0;
+    Screen.VirtualWidth = 1280;
+    Screen.VirtualHeight = 960;
+    Program.Difficulty = 0;
     DefaultBindings();
     DefaultSettings();
     plat::FlushInput();
@@ -30,13 +30,13 @@ MRD_FIGURE(sim_frame_ms, "ms") {
     double ms = 0;
     for (int i = 0; i < frames; ++i) {
         player.Decide(plat::Input());
-        const int scoreBefore = GameScore;
+        const int scoreBefore = Game.GameScore;
         const auto t0 = std::chrono::steady_clock::now();
         GameTick(false);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        pops += GameScore - scoreBefore;
-        ropes += int(RopeList.size());
-        if (GameEnd != 0) {
+        pops += Game.GameScore - scoreBefore;
+        ropes += int(Game.RopeList.size());
+        if (Game.GameEnd != 0) {
             BeginGame();
             ++games;
         }

@@ -32,8 +32,8 @@ static double SpriteFrameMs(int image, int n) {
             DrawRotation(Rand(1, 360));
             SetInk(0, 0, 0, 0);
             DrawScale(2);
-            const int y = Rand(1, VirtualHeight);
-            const int x = Rand(1, VirtualWidth);
+            const int y = Rand(1, Screen.VirtualHeight);
+            const int x = Rand(1, Screen.VirtualWidth);
             plat::DrawImage(image, float(x), float(y), 0);
         }
         plat::Present(false);
@@ -49,17 +49,18 @@ static double SpriteFrameMs(int image, int n) {
     return ms[ms.size() / 2];
 }
 
-MRD_FIGURE(sprites_at_60fps, "sprites") {
-    if (!OpenBenchWindow()) {
-        Note("no window could be opened");
-        return -1;
+static int MeasuredSprites = -1;  // this run's figure, once measured
+static double MeasuredFrameMs = 0;
+
+int SpritesAt60fps(double* frameMs) {
+    if (MeasuredSprites >= 0) {
+        if (frameMs) *frameMs = MeasuredFrameMs;
+        return MeasuredSprites;
     }
+    if (!OpenBenchWindow()) return -1;
     const int strip = plat::LoadImage(std::string(MRD_SOURCE_DIR) + "/Files/Common/icons.png", 16, 16, 64,
                                       plat::ImageMasked);
-    if (!strip) {
-        Note("icons.png is missing");
-        return -1;
-    }
+    if (!strip) return -1;
     SeedRnd(1);
     double oursMs = 0;
     const int ours = LargestFitting(1000, [&](int n) {
@@ -67,11 +68,24 @@ MRD_FIGURE(sprites_at_60fps, "sprites") {
         if (ms <= FrameBudgetMs) oursMs = ms;
         return ms <= FrameBudgetMs;
     });
+    plat::FreeImage(strip);
+    MeasuredSprites = ours;
+    MeasuredFrameMs = oursMs;
+    if (frameMs) *frameMs = oursMs;
+    return ours;
+}
+
+MRD_FIGURE(sprites_at_60fps, "sprites") {
+    double oursMs = 0;
+    const int ours = SpritesAt60fps(&oursMs);
+    if (ours < 0) {
+        Note("no window could be opened, or icons.png is missing");
+        return -1;
+    }
     char line[200];
     std::snprintf(line, sizeof line, "renderer %s; a frame of %d sprites took %.2f ms (median of 15)",
                   plat::RendererName().c_str(), ours, oursMs);
     Note(line);
-    plat::FreeImage(strip);
 
     const int theirs = TestSprite2At60();
     if (theirs < 0) {

@@ -63,7 +63,7 @@ double OneStartUp(std::string& renderer, double& assetsMs) {
     } catch (const LoadingFrameShown&) {
         ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
         renderer = plat::RendererName();
-        FirstFrameShown = 1;
+        Screen.FirstFrameShown = 1;
         plat::ChangeDir(root + "Files/275/");
         const auto t1 = std::chrono::steady_clock::now();
         LoadCommonAssets();

@@ -18,14 +18,15 @@
 #include "platform/platform.h"
 #include "present/draw.h"
 #include "scores/score_file.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "scores/table.h"
 
 static void LoadTableFonts() {
     const std::string main = std::string(MRD_SOURCE_DIR) + "/Files/Common/SVBasicManual.ttf";
-    if (!ExtraFonts[1]) ExtraFonts[1] = plat::LoadFont(main, 28);
-    if (!ExtraFonts[3]) ExtraFonts[3] = plat::LoadFont(main, 22);
-    if (!ExtraFonts[4]) ExtraFonts[4] = plat::LoadFont(main, 24);
+    if (!Assets.ExtraFonts[1]) Assets.ExtraFonts[1] = plat::LoadFont(main, 28);
+    if (!Assets.ExtraFonts[3]) Assets.ExtraFonts[3] = plat::LoadFont(main, 22);
+    if (!Assets.ExtraFonts[4]) Assets.ExtraFonts[4] = plat::LoadFont(main, 24);
 }
 
 static std::string RecordLine(int64_t score, const std::string& name, int64_t timestamp) {
@@ -43,9 +44,9 @@ static double TableFrameMs(int n) {
     for (int i = 0; i < n; ++i) {
         const auto t0 = std::chrono::steady_clock::now();
         BeginFrame(1);
-        PointerX = X + 20;  // over ranking row 1: the 1 MB name, hovered
-        PointerY = VirtualHeight - 589 + 5;
-        DrawScoreTable(ScoreList, X, Wp, 0, 0, 0, 1);
+        Drawing.PointerX = X + 20;  // over ranking row 1: the 1 MB name, hovered
+        Drawing.PointerY = Screen.VirtualHeight - 589 + 5;
+        DrawScoreTable(ScoreBook.ScoreList, X, Wp, 0, 0, 0, 1);
         plat::Present(false);
         times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     }
@@ -69,8 +70,8 @@ MRD_FIGURE(table_frame_ms_long_names, "ms") {
     const std::string start = plat::CurrentDir();
     plat::ChangeDir(root + "Files/275/");
     plat::WriteFileAtomic(ScoreFileName, file);
-    ResetScoreState();
-    ResetScoreFileState();
+    ScoreBook = {};
+    ScoreFile = {};
     const auto l0 = std::chrono::steady_clock::now();
     LoadScores();
     const double loadMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - l0).count();
@@ -79,15 +80,15 @@ MRD_FIGURE(table_frame_ms_long_names, "ms") {
     const double ms = TableFrameMs(120);
     char line[240];
     std::snprintf(line, sizeof line, "%zu records, longest name now %zu characters; the 2 MB file loads in %.0f ms",
-                  ScoreList.size(), ScoreList.empty() ? size_t(0) : ScoreList.front()->Name.size(), loadMs);
+                  ScoreBook.ScoreList.size(), ScoreBook.ScoreList.empty() ? size_t(0) : ScoreBook.ScoreList.front()->Name.size(), loadMs);
     Note(line);
     // For comparison: the same frame with the name left whole, as a loader
     // that did not cut names would have it (a few frames only: it is slow).
-    ScoreList.front()->Name = std::string(1 << 20, 'W');
+    ScoreBook.ScoreList.front()->Name = std::string(1 << 20, 'W');
     const double uncut = TableFrameMs(3);
     std::snprintf(line, sizeof line, "reference: %.0f ms a frame with the 1 MB name left whole", uncut);
     Note(line);
-    ResetScoreState();
-    ResetScoreFileState();
+    ScoreBook = {};
+    ScoreFile = {};
     return ms;
 }

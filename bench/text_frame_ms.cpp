@@ -22,11 +22,11 @@
 static void LoadMenuFonts() {
     const std::string common = std::string(MRD_SOURCE_DIR) + "/Files/Common/";
     const std::string main = common + "SVBasicManual.ttf", display = common + "Blue Highway.ttf";
-    if (!ExtraFonts[3]) ExtraFonts[3] = plat::LoadFont(main, 22);
-    if (!ExtraFonts[4]) ExtraFonts[4] = plat::LoadFont(main, 24);
-    if (!ExtraFonts[7]) ExtraFonts[7] = plat::LoadFont(display, 38);
-    if (!FontTable[3]) FontTable[3] = plat::LoadFont(main, 28);
-    if (!FontTable[15]) FontTable[15] = plat::LoadFont(display, 48);
+    if (!Assets.ExtraFonts[3]) Assets.ExtraFonts[3] = plat::LoadFont(main, 22);
+    if (!Assets.ExtraFonts[4]) Assets.ExtraFonts[4] = plat::LoadFont(main, 24);
+    if (!Assets.ExtraFonts[7]) Assets.ExtraFonts[7] = plat::LoadFont(display, 38);
+    if (!Assets.FontTable[3]) Assets.FontTable[3] = plat::LoadFont(main, 28);
+    if (!Assets.FontTable[15]) Assets.FontTable[15] = plat::LoadFont(display, 48);
 }
 
 static void DrawMenuFrame() {
@@ -40,12 +40,12 @@ static void DrawMenuFrame() {
     const char* tabs[4] = {"Hiscores", "Online", "About", "Settings"};
     for (int i = 0; i < 4; ++i) PrintAt(240 + 260 * i, 150, tabs[i], 1, 1);
     for (int row = 0; row < 25; ++row) {
-        UseFontHandle(row % 2 ? ExtraFonts[3] : ExtraFonts[4]);
+        UseFontHandle(row % 2 ? Assets.ExtraFonts[3] : Assets.ExtraFonts[4]);
         SetInk(255, 255 - row * 6, 255 - row * 8, 0.9);
         PrintAt(230, 200 + row * 26, std::to_string(row + 1) + ". Player " + std::to_string(row * 37 % 101), 0, 0);
         if (row < 8) PrintAt(1080, 200 + row * 26, std::to_string(5000 - row * 173), 2, 0);
     }
-    UseFontHandle(ExtraFonts[7]);
+    UseFontHandle(Assets.ExtraFonts[7]);
     SetInk(255, 255, 255, 1);
     PrintAt(640, 900, "Press Fire to Start", 1, 2);
     PrintAt(640, 930, "Easy", 1, 1);

@@ -7,16 +7,13 @@ const int WeekNumber = 275;
 const std::string TitleWord1 = "Mr";
 const std::string TitleWord2 = "Dangleton";
 const std::string KeyPhrase = "Hats made of blue wool.";
-std::string WindowTitle;
-std::string GameFolder;
-std::string PlayerName = "Player";
+IdentityState Identity;
+
+std::string WindowTitleText() { return "#" + Str(WeekNumber) + " : " + TitleWord1 + " " + TitleWord2; }
+std::string GameFolderText() { return Pad3(WeekNumber) + "/"; }
 
 void BuildIdentity() {
-    WindowTitle = "#" + Str(WeekNumber) + " : " + TitleWord1 + " " + TitleWord2;
-    GameFolder = Pad3(WeekNumber) + "/";
+    Identity.WindowTitle = WindowTitleText();
+    Identity.GameFolder = GameFolderText();
 }
 
-void ResetIdentityState() {
-    BuildIdentity();
-    PlayerName = "Player";
-}

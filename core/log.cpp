@@ -3,28 +3,23 @@
 
 #include "platform/platform.h"
 
-int DebugLog = 0;
-std::string DebugLogPath;
+LogState DebugFile;
 
 void OpenDebugLog() {
     CloseDebugLog();
-    DebugLog = plat::OpenWriteFile("Debug.txt", "Debug.prev.txt");
-    DebugLogPath = DebugLog ? plat::WritePath(plat::CurrentDir() + "Debug.txt") : "";
-    plat::ReportCrashesTo(DebugLog);
+    DebugFile.DebugLog = plat::OpenWriteFile("Debug.txt", "Debug.prev.txt");
+    DebugFile.DebugLogPath = DebugFile.DebugLog ? plat::WritePath(plat::CurrentDir() + "Debug.txt") : "";
+    plat::ReportCrashesTo(DebugFile.DebugLog);
 }
 
 void LogLine(const std::string& text) {
-    if (!DebugLog) return;
-    plat::WriteToFile(DebugLog, text + "\r\n");
-    plat::FlushFile(DebugLog);
+    if (!DebugFile.DebugLog) return;
+    plat::WriteToFile(DebugFile.DebugLog, text + "\r\n");
+    plat::FlushFile(DebugFile.DebugLog);
 }
 
 void CloseDebugLog() {
-    if (DebugLog) plat::CloseFile(DebugLog);
-    DebugLog = 0;
+    if (DebugFile.DebugLog) plat::CloseFile(DebugFile.DebugLog);
+    DebugFile.DebugLog = 0;
 }
 
-void ResetLogState() {
-    CloseDebugLog();
-    DebugLogPath.clear();
-}

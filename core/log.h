@@ -17,8 +17,10 @@ void OpenDebugLog();
 void LogLine(const std::string& text);
 // Flushes and closes the log.
 void CloseDebugLog();
-extern int DebugLog;              // platform file handle of Debug.txt, 0 when not open
-extern std::string DebugLogPath;  // full path of the open log ("" when none): tests read it back
+// The open debug log.
+struct LogState {
+    int DebugLog = 0;          // platform file handle of Debug.txt, 0 when not open
+    std::string DebugLogPath;  // full path of the open log ("" when none): tests read it back
+};
+extern LogState DebugFile;
 
-// Closes the log and forgets its path.
-void ResetLogState();

@@ -1,40 +1,33 @@
 // settings.cpp — defaults of the settings and bindings tables.
 #include "core/settings.h"
 
-#include <algorithm>
-#include <iterator>
-
-int Settings[100];
-int Bindings[101];
-int DriverGiven = 0;
-std::vector<std::string> AudioDriverNames;
+SettingsState Config;
 
 bool BindingValueValid(int v) { return (v >= 1 && v <= 255) || (v >= 300 && v <= 499); }
 
-void DefaultBindings() {
-    std::fill(std::begin(Bindings), std::end(Bindings), 0);
-    Bindings[ControlUp] = KeyArrowUp;
-    Bindings[ControlLeft] = KeyArrowLeft;
-    Bindings[ControlRight] = KeyArrowRight;
-    Bindings[ControlDown] = KeyArrowDown;
-    Bindings[ControlButton1] = KeyZ;
-    Bindings[ControlButton2] = KeyX;
-    Bindings[ControlButton3] = KeyC;
-    Bindings[ControlButton4] = KeyV;
+std::array<int, 101> DefaultBindingsTable() {
+    std::array<int, 101> b{};
+    b[ControlUp] = KeyArrowUp;
+    b[ControlLeft] = KeyArrowLeft;
+    b[ControlRight] = KeyArrowRight;
+    b[ControlDown] = KeyArrowDown;
+    b[ControlButton1] = KeyZ;
+    b[ControlButton2] = KeyX;
+    b[ControlButton3] = KeyC;
+    b[ControlButton4] = KeyV;
+    return b;
 }
 
-void DefaultSettings() {
-    std::fill(std::begin(Settings), std::end(Settings), 0);
-    Settings[Width] = 800;
-    Settings[Height] = 600;
-    Settings[Master] = 50;
-    Settings[Sound] = 50;
-    Settings[Music] = 50;
+std::array<int, 100> DefaultSettingsTable() {
+    std::array<int, 100> s{};
+    s[Width] = 800;
+    s[Height] = 600;
+    s[Master] = 50;
+    s[Sound] = 50;
+    s[Music] = 50;
+    return s;
 }
 
-void ResetSettingsState() {
-    DefaultSettings();
-    DefaultBindings();
-    DriverGiven = 0;
-    AudioDriverNames.clear();
-}
+void DefaultBindings() { Config.Bindings = DefaultBindingsTable(); }
+
+void DefaultSettings() { Config.Settings = DefaultSettingsTable(); }

@@ -5,6 +5,7 @@
 // Both are saved in Setup.ini and restored from it.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -36,10 +37,18 @@ enum ControlSlot {
     ControlButton4 = 13,
 };
 
-extern int Settings[100];                       // the settings slots
-extern int Bindings[101];                       // (player-1)*20 + control -> binding value
-extern int DriverGiven;                         // 1 when Setup.ini named an audio driver
-extern std::vector<std::string> AudioDriverNames;  // the audio layer's driver names
+// The default settings and bindings (every other slot 0).
+std::array<int, 100> DefaultSettingsTable();
+std::array<int, 101> DefaultBindingsTable();
+
+// The settings and bindings tables and what the audio layer offers.
+struct SettingsState {
+    std::array<int, 100> Settings = DefaultSettingsTable();  // the settings slots
+    std::array<int, 101> Bindings = DefaultBindingsTable();  // (player-1)*20 + control -> binding value
+    int DriverGiven = 0;                                     // 1 when Setup.ini named an audio driver
+    std::vector<std::string> AudioDriverNames;               // the audio layer's driver names
+};
+extern SettingsState Config;
 
 // Ranges the settings are held to (Setup.ini is clamped to them when read
 // and when written).
@@ -52,5 +61,3 @@ bool BindingValueValid(int v);
 void DefaultBindings();
 // Stores the default settings (every other slot 0).
 void DefaultSettings();
-// Default settings and bindings, no driver named, no driver list.
-void ResetSettingsState();

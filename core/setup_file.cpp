@@ -31,40 +31,40 @@ static void ApplySetupLine(const std::string& line) {
     const std::string value = Trim(GetField(line, "=", 2));
     const std::string upper = Upper(value);
     if (key == "AUDIODRIVER") {
-        DriverGiven = 1;
-        for (size_t i = 0; i < AudioDriverNames.size(); ++i)
-            if (value == AudioDriverNames[i]) Settings[AudioDriver] = int(i);
+        Config.DriverGiven = 1;
+        for (size_t i = 0; i < Config.AudioDriverNames.size(); ++i)
+            if (value == Config.AudioDriverNames[i]) Config.Settings[AudioDriver] = int(i);
     } else if (key == "FULLSCREEN") {
         if (upper == "TRUE" || upper == "ON") {
-            Settings[Fullscreen] = 1;
+            Config.Settings[Fullscreen] = 1;
             LogLine("\tSetting to Fullscreen");
         }
     } else if (key == "GFX ENGINE" || key == "GFXENGINE") {
         if (upper == "DX9") {
-            Settings[GfxEngine] = 1;
+            Config.Settings[GfxEngine] = 1;
             LogLine("\tDirectX 9 Mode");
         } else if (upper == "DX7") {
-            Settings[GfxEngine] = 2;
+            Config.Settings[GfxEngine] = 2;
             LogLine("\tDirectX 7 Mode");
         }
     } else if (key == "WIDTH") {
-        Settings[Width] = ClampInt(AbsInt(ReadInt(value)), 0, ScreenSizeMax);
+        Config.Settings[Width] = ClampInt(AbsInt(ReadInt(value)), 0, ScreenSizeMax);
     } else if (key == "HEIGHT") {
-        Settings[Height] = ClampInt(AbsInt(ReadInt(value)), 0, ScreenSizeMax);
+        Config.Settings[Height] = ClampInt(AbsInt(ReadInt(value)), 0, ScreenSizeMax);
     } else if (key == "ESS") {
-        Settings[ESS] = 1;
+        Config.Settings[ESS] = 1;
         LogLine("\tAssuming Emergency Slow System values.");
     } else if (key == "KEY") {
         const int32_t index = AbsInt(ReadInt(GetField(value, ",", 1)));
         const int32_t code = AbsInt(ReadInt(GetField(value, ",", 2)));
         // A code that names no input is ignored like an index out of range.
-        if (index >= 0 && index <= 99 && (code == 0 || BindingValueValid(code))) Bindings[index] = code;
+        if (index >= 0 && index <= 99 && (code == 0 || BindingValueValid(code))) Config.Bindings[index] = code;
     } else if (key == "MASTER") {
-        Settings[Master] = ClampInt(AbsInt(ReadInt(value)), 0, VolumeMax);
+        Config.Settings[Master] = ClampInt(AbsInt(ReadInt(value)), 0, VolumeMax);
     } else if (key == "SOUND") {
-        Settings[Sound] = ClampInt(AbsInt(ReadInt(value)), 0, VolumeMax);
+        Config.Settings[Sound] = ClampInt(AbsInt(ReadInt(value)), 0, VolumeMax);
     } else if (key == "MUSIC") {
-        Settings[Music] = ClampInt(AbsInt(ReadInt(value)), 0, VolumeMax);
+        Config.Settings[Music] = ClampInt(AbsInt(ReadInt(value)), 0, VolumeMax);
     }
 }
 
@@ -83,28 +83,28 @@ std::string SetupText() {
     std::string out;
     auto line = [&out](const std::string& text) { out += text + "\r\n"; };
     line("[Graphics]");
-    line(Settings[Fullscreen] == 1 ? "Fullscreen = True" : "Fullscreen = False");
-    if (Settings[GfxEngine] == 1) line("GFX Engine = DX9");
-    else if (Settings[GfxEngine] == 2) line("GFX Engine = DX7");
+    line(Config.Settings[Fullscreen] == 1 ? "Fullscreen = True" : "Fullscreen = False");
+    if (Config.Settings[GfxEngine] == 1) line("GFX Engine = DX9");
+    else if (Config.Settings[GfxEngine] == 2) line("GFX Engine = DX7");
     else line("GFX Engine = OpenGL");
-    line("Width=" + Str(ClampInt(Settings[Width], 0, ScreenSizeMax)));
-    line("Height=" + Str(ClampInt(Settings[Height], 0, ScreenSizeMax)));
-    if (Settings[ESS] == 1)
+    line("Width=" + Str(ClampInt(Config.Settings[Width], 0, ScreenSizeMax)));
+    line("Height=" + Str(ClampInt(Config.Settings[Height], 0, ScreenSizeMax)));
+    if (Config.Settings[ESS] == 1)
         line("ESS=1 ; This is a slow system, and things must run a wee bit slower for it.  Awww..");
     line("");
     line("[Audio]");
-    line("Master = " + Str(ClampInt(Settings[Master], 0, VolumeMax)));
-    line("Sound = " + Str(ClampInt(Settings[Sound], 0, VolumeMax)));
-    line("Music = " + Str(ClampInt(Settings[Music], 0, VolumeMax)));
-    if (!AudioDriverNames.empty()) {
-        const int d = Settings[AudioDriver];
-        line("AudioDriver = " + (d >= 0 && d < int(AudioDriverNames.size()) ? AudioDriverNames[d] : std::string()));
-        for (const std::string& name : AudioDriverNames) line("; AudioDriver = " + name);
+    line("Master = " + Str(ClampInt(Config.Settings[Master], 0, VolumeMax)));
+    line("Sound = " + Str(ClampInt(Config.Settings[Sound], 0, VolumeMax)));
+    line("Music = " + Str(ClampInt(Config.Settings[Music], 0, VolumeMax)));
+    if (!Config.AudioDriverNames.empty()) {
+        const int d = Config.Settings[AudioDriver];
+        line("AudioDriver = " + (d >= 0 && d < int(Config.AudioDriverNames.size()) ? Config.AudioDriverNames[d] : std::string()));
+        for (const std::string& name : Config.AudioDriverNames) line("; AudioDriver = " + name);
     }
     line("");
     line("[Controls]");
     for (int i = 0; i < 100; ++i)
-        if (BindingValueValid(Bindings[i])) line("Key=" + Str(i) + "," + Str(Bindings[i]));
+        if (BindingValueValid(Config.Bindings[i])) line("Key=" + Str(i) + "," + Str(Config.Bindings[i]));
     return out;
 }
 

@@ -9,18 +9,12 @@
 #include "core/program.h"
 #include "platform/platform.h"
 
-std::vector<std::string> AboutLines(100);
-int AboutCount = 1;
-
-void ResetAboutState() {
-    AboutLines.assign(100, std::string());
-    AboutCount = 1;
-}
+AboutState AboutText;
 
 static void AddAboutLine(const std::string& text) {
-    if (AboutCount < 0 || AboutCount >= int(AboutLines.size())) return;
-    AboutLines[size_t(AboutCount)] = text;
-    ++AboutCount;
+    if (AboutText.AboutCount < 0 || AboutText.AboutCount >= int(AboutText.AboutLines.size())) return;
+    AboutText.AboutLines[size_t(AboutText.AboutCount)] = text;
+    ++AboutText.AboutCount;
 }
 
 void FillAboutText() {
@@ -103,8 +97,8 @@ std::vector<std::string> WrapToWidth(const std::string& line, int width, int (*m
 std::vector<std::string> AboutLinesToFit(int panelWidth) {
     std::vector<std::string> out;
     const int width = panelWidth - 2 * AboutMargin;
-    for (int i = 1; i <= AboutCount && i < int(AboutLines.size()); ++i) {
-        const std::string& line = AboutLines[size_t(i)];
+    for (int i = 1; i <= AboutText.AboutCount && i < int(AboutText.AboutLines.size()); ++i) {
+        const std::string& line = AboutText.AboutLines[size_t(i)];
         if (line.empty()) {
             out.push_back(line);
             continue;

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-extern std::vector<std::string> AboutLines;  // 100 slots, lines from 1
-extern int AboutCount;                      // next free About slot (lines are 1..AboutCount-1)
-
-// Empties the About text.
-void ResetAboutState();
+// The About tab's text.
+struct AboutState {
+    std::vector<std::string> AboutLines = std::vector<std::string>(100);  // 100 slots, lines from 1
+    int AboutCount = 1;                                                   // next free About slot (lines are 1..AboutCount-1)
+};
+extern AboutState AboutText;
 
 // Appends the About lines 1..32 to AboutLines (start-up; AboutCount ends at 33).
 void FillAboutText();

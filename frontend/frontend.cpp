@@ -4,6 +4,7 @@
 
 #include "audio/sfx.h"
 #include "core/assets.h"
+#include "core/clock.h"
 #include "core/display.h"
 #include "core/program.h"
 #include "core/settings.h"
@@ -19,35 +20,24 @@
 #include "scores/scores.h"
 #include "scores/table.h"
 
-int CurrentTab = 0;
-int SlideStep = 0;
-int ClickLatch = 0;
-int StartLatch = 0;
-int StartHeld = 0;
-int EscapeLatch = 0;
-int FrontEndQuit = 0;
+FrontEndState Front;
 void (*RunGame)() = PlayGame;
-
-
-void ResetFrontEndState() {
-    CurrentTab = SlideStep = ClickLatch = StartLatch = StartHeld = EscapeLatch = FrontEndQuit = FieldFocus = 0;
-}
 
 static void StartGame() {
     PlaySfx(98, 1.5, 1, 0);
-    if (ChannelTable[1] && plat::ChannelPlaying(ChannelTable[1])) {
-        plat::StopChannel(ChannelTable[1]);
-        ChannelTable[1] = 0;
+    if (Assets.ChannelTable[1] && plat::ChannelPlaying(Assets.ChannelTable[1])) {
+        plat::StopChannel(Assets.ChannelTable[1]);
+        Assets.ChannelTable[1] = 0;
     }
-    InGame = 1;
-    if (MouseDriven == 0) plat::MovePointer(float(VirtualWidth), float(VirtualHeight));
+    Program.InGame = 1;
+    if (Program.MouseDriven == 0) plat::MovePointer(float(Screen.VirtualWidth), float(Screen.VirtualHeight));
     RunGame();
-    InGame = 0;
-    EscapeLatch = 1;
-    StartLatch = 1;
-    SlideStep = 0;
-    GraphScroll = 0;
-    SelectedEntry = 0;
+    Program.InGame = 0;
+    Front.EscapeLatch = 1;
+    Front.StartLatch = 1;
+    Front.SlideStep = 0;
+    TableView.GraphScroll = 0;
+    TableView.SelectedEntry = 0;
 }
 
 // Layout of this frame.
@@ -56,25 +46,25 @@ struct Layout {
 };
 
 static void ChooseTab(const Layout& l) {
-    if (FieldFocus != 0) return;
+    if (Online.FieldFocus != 0) return;
     const int W3 = int(l.panelWidth * 0.3);
     const bool left = plat::MouseDown(1);
     int want = -1;
     if (plat::KeyDown(Key1) || plat::KeyDown(KeyF1) || (left && MouseOver(l.panelX, 5, W3, 50))) want = 0;
-    else if (OnlineEnabled == 1 && (plat::KeyDown(Key2) || plat::KeyDown(KeyF2) ||
+    else if (Program.OnlineEnabled == 1 && (plat::KeyDown(Key2) || plat::KeyDown(KeyF2) ||
                                     (left && MouseOver(l.panelX + int(l.panelWidth * 0.33), 5, W3, 50))))
         want = 1;
     else if (plat::KeyDown(Key3) || plat::KeyDown(KeyF3) ||
              (left && MouseOver(l.panelX + int(l.panelWidth * 0.66), 5, W3, 50)))
         want = 2;
-    if (want < 0 || ClickLatch != 0) return;
-    CurrentTab = want;
+    if (want < 0 || Front.ClickLatch != 0) return;
+    Front.CurrentTab = want;
     PlaySfx(98, 2, 1, 0);
-    ClickLatch = 1;
+    Front.ClickLatch = 1;
 }
 
 static void DrawPanel(const Layout& l) {
-    const int H = VirtualHeight;
+    const int H = Screen.VirtualHeight;
     SetInk(0, 0, 0, 0.5);
     plat::DrawRect(float(l.panelX), 5, float(l.panelWidth), float(H - 10));
     SetInk(255, 255, 255, 0.3);
@@ -83,8 +73,8 @@ static void DrawPanel(const Layout& l) {
     const struct { int tab; double at; const char* label; } tabs[] = {
         {0, 0.2, "1.Hiscore"}, {1, 0.5, "2.Online"}, {2, 0.8, "3.About"}};
     for (const auto& t : tabs) {
-        if (t.tab == 1 && OnlineEnabled != 1) continue;
-        if (CurrentTab == t.tab) SetInk(255, 255, 255, 1);
+        if (t.tab == 1 && Program.OnlineEnabled != 1) continue;
+        if (Front.CurrentTab == t.tab) SetInk(255, 255, 255, 1);
         else SetInk(0, 0, 0, 1);
         PrintAt(int(l.panelX + l.panelWidth * t.at), 23, t.label, 1, 1);
     }
@@ -93,37 +83,37 @@ static void DrawPanel(const Layout& l) {
 static void DrawTabs(const Layout& l) {
     const int titleX = l.panelX + l.panelWidth / 2;
     SetInk(255, 255, 255, 1);
-    DrawScoreTable(ScoreList, l.panelX, l.panelWidth, Difficulty, 0, 0, CurrentTab == 0 ? 1 : 0);
+    DrawScoreTable(ScoreBook.ScoreList, l.panelX, l.panelWidth, Program.Difficulty, 0, 0, Front.CurrentTab == 0 ? 1 : 0);
     SetInk(255, 255, 255, 1);
     UseFont(1, 7);
-    if (CurrentTab == 0) {
-        BackgroundTarget[0] = 0.2f, BackgroundTarget[1] = 0.0f, BackgroundTarget[2] = 1.0f;
+    if (Front.CurrentTab == 0) {
+        Backdrop.BackgroundTarget[0] = 0.2f, Backdrop.BackgroundTarget[1] = 0.0f, Backdrop.BackgroundTarget[2] = 1.0f;
         PrintAt(titleX, 50, "Hiscores", 1, 0);
     }
-    if (CurrentTab == 1) {
+    if (Front.CurrentTab == 1) {
         // Reachable only when OnlineEnabled is 1 (a build that names a score server).
-        BackgroundTarget[0] = 0.0f, BackgroundTarget[1] = 1.0f, BackgroundTarget[2] = 0.2f;
+        Backdrop.BackgroundTarget[0] = 0.0f, Backdrop.BackgroundTarget[1] = 1.0f, Backdrop.BackgroundTarget[2] = 0.2f;
         PrintAt(titleX, 50, "Online", 1, 0);
         OnlineTab(l.panelX, l.panelWidth);
     }
-    if (OnlineEnabled == 1) OnlineTableStep(l.panelX, l.panelWidth, CurrentTab == 1 ? 1 : 0);
+    if (Program.OnlineEnabled == 1) OnlineTableStep(l.panelX, l.panelWidth, Front.CurrentTab == 1 ? 1 : 0);
     SetInk(255, 255, 255, 1);
     UseFont(1, 7);
-    if (CurrentTab == 2) {
+    if (Front.CurrentTab == 2) {
         PrintAt(titleX, 50, "About", 1, 0);
         UseFont(1, 2);
-        BackgroundTarget[0] = 0.0f, BackgroundTarget[1] = 0.2f, BackgroundTarget[2] = 1.0f;
+        Backdrop.BackgroundTarget[0] = 0.0f, Backdrop.BackgroundTarget[1] = 0.2f, Backdrop.BackgroundTarget[2] = 1.0f;
         const std::vector<std::string> lines = AboutLinesToFit(l.panelWidth);
         for (size_t i = 0; i < lines.size(); ++i) PrintAt(titleX, 115 + 20 * int(i), lines[i], 1, 0);
     }
 }
 
 static void DrawCornerHints() {
-    const bool small = ScreenWidth < 900;
+    const bool small = Screen.ScreenWidth < 900;
     ResetDrawState();
     SetInk(255, 255, 255, 1);
     UseFont(2, small ? 4 : 3);
-    if (Settings[Width] == 800 && Millis() % 800 < 400) SetInk(255, 255, 0);
+    if (Config.Settings[Width] == 800 && Millis() % 800 < 400) SetInk(255, 255, 0);
     PrintAt(4, 4, "Hit [Tab] for settings", 0, 0);
     SetInk(180, 255, 180);
     UseFont(2, small ? 3 : 2);
@@ -143,20 +133,20 @@ static bool StartInputDown() {
 
 // The settings panel is away (closed, or nearly so): no start input counts
 // while it hangs over the title, opening or closing.
-static bool PanelAway() { return SettingsSlide < -250; }
+static bool PanelAway() { return Panel.SettingsSlide < -250; }
 
 static bool MayStart() {
-    return StartHeld == 1 && StartLatch == 0 && PanelAway() && FieldFocus == 0;
+    return Front.StartHeld == 1 && Front.StartLatch == 0 && PanelAway() && Online.FieldFocus == 0;
 }
 
 static void StartPrompt(const Layout& l) {
-    if (MouseDriven == 0) {
+    if (Program.MouseDriven == 0) {
         SetInk(255, 255, 255, 1);
-        UseFontHandle(ExtraFonts[7]);
-        PrintAt(l.cx, l.cy + l.offset, "Press Start (" + KeyName(Bindings[ControlButton1]) + ") To Begin", 1, 1);
+        UseFontHandle(Assets.ExtraFonts[7]);
+        PrintAt(l.cx, l.cy + l.offset, "Press Start (" + KeyName(Config.Bindings[ControlButton1]) + ") To Begin", 1, 1);
         if (MayStart()) StartGame();
-        StartHeld = StartInputDown() ? 1 : 0;
-        if (StartHeld == 0) StartLatch = 0;
+        Front.StartHeld = StartInputDown() ? 1 : 0;
+        if (Front.StartHeld == 0) Front.StartLatch = 0;
         return;
     }
     SetInk(255, 150, 150);
@@ -164,10 +154,10 @@ static void StartPrompt(const Layout& l) {
         SetInk(255, 255, 255);
         if (MayStart()) StartGame();
     }
-    UseFontHandle(ExtraFonts[7]);
+    UseFontHandle(Assets.ExtraFonts[7]);
     PrintAt(l.cx, l.cy + l.offset, "Click Here to Start", 1, 1);
-    StartHeld = plat::MouseDown(1) ? 1 : 0;
-    if (StartHeld == 0) StartLatch = 0;
+    Front.StartHeld = plat::MouseDown(1) ? 1 : 0;
+    if (Front.StartHeld == 0) Front.StartLatch = 0;
 }
 
 static void ChooseDifficulty(const Layout& l) {
@@ -175,22 +165,22 @@ static void ChooseDifficulty(const Layout& l) {
     UseFont(2, 6);
     for (int k = 0; k < 3; ++k) {
         const int y = l.cy + 200 + 50 * k - l.offset;
-        SetInk(255, 255, 255, Difficulty == k ? 1.0 : 0.5);
+        SetInk(255, 255, 255, Program.Difficulty == k ? 1.0 : 0.5);
         PrintAt(l.cx - 100, y, labels[k], 0, 0);
-        if (MouseOver(l.cx - 100, y, 200, 40) && plat::MouseDown(1) && ClickLatch == 0) {
-            Difficulty = k;
+        if (MouseOver(l.cx - 100, y, 200, 40) && plat::MouseDown(1) && Front.ClickLatch == 0) {
+            Program.Difficulty = k;
             PlaySfx(98, 1, 1, 0);
-            ClickLatch = 1;
+            Front.ClickLatch = 1;
         }
     }
-    if (StartLatch == 0 && (ControlValue(ControlUp, 1) || ControlValue(ControlUp, 2)) && FieldFocus == 0) {
-        StartLatch = 1;
-        if (--Difficulty < 0) Difficulty = 2;
+    if (Front.StartLatch == 0 && (ControlValue(ControlUp, 1) || ControlValue(ControlUp, 2)) && Online.FieldFocus == 0) {
+        Front.StartLatch = 1;
+        if (--Program.Difficulty < 0) Program.Difficulty = 2;
         PlaySfx(98, 0.95, 1, 0);
     }
-    if (StartLatch == 0 && (ControlValue(ControlDown, 1) || ControlValue(ControlDown, 2)) && FieldFocus == 0) {
-        StartLatch = 1;
-        if (++Difficulty > 2) Difficulty = 0;
+    if (Front.StartLatch == 0 && (ControlValue(ControlDown, 1) || ControlValue(ControlDown, 2)) && Online.FieldFocus == 0) {
+        Front.StartLatch = 1;
+        if (++Program.Difficulty > 2) Program.Difficulty = 0;
         PlaySfx(98, 1.05, 1, 0);
     }
 }
@@ -202,17 +192,17 @@ static bool TabKeyDown() {
 }
 
 void FrontEndFrame() {
-    const int W = VirtualWidth, H = VirtualHeight;
-    const int focusAtStart = FieldFocus;
+    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
+    const int focusAtStart = Online.FieldFocus;
     BeginFrame(1);
     ResetDrawState();
     DrawBackground();
-    CleanAccountText(OnlineUser);
-    CleanAccountText(OnlinePassword);
-    if (SlideStep < 32) ++SlideStep;
+    CleanAccountText(ScoreBook.OnlineUser);
+    CleanAccountText(ScoreBook.OnlinePassword);
+    if (Front.SlideStep < 32) ++Front.SlideStep;
     Layout l;
-    l.panelWidth = ScreenWidth < 900 ? 415 : 335;
-    l.offset = 800 - 25 * SlideStep;
+    l.panelWidth = Screen.ScreenWidth < 900 ? 415 : 335;
+    l.offset = 800 - 25 * Front.SlideStep;
     l.panelX = W - (l.panelWidth + 5) + l.offset;
     l.cx = (W - l.panelWidth) / 2;
     l.cy = H / 2;
@@ -222,32 +212,33 @@ void FrontEndFrame() {
     DrawCornerHints();
     // Keys typed into a log-in field (Z, Enter, the arrows) start nothing: a
     // start input must be let go after the field is left.
-    if (focusAtStart != 0 || FieldFocus != 0) StartLatch = 1;
+    if (focusAtStart != 0 || Online.FieldFocus != 0) Front.StartLatch = 1;
     StartPrompt(l);
     ChooseDifficulty(l);
-    if (!plat::MouseDown(1) && !TabKeyDown()) ClickLatch = 0;
+    if (!plat::MouseDown(1) && !TabKeyDown()) Front.ClickLatch = 0;
     SetInk(255, 255, 255, 1);
-    plat::DrawImage(TitleLogo, float(l.cx), float(l.cy - plat::ImageHeight(TitleLogo) / 2 + l.offset), 0);
-    FrameLeavesTab = FieldFocus != 0 ? 1 : 0;  // Tab moves between the log-in fields
-    PresentFrame(0, 0, 1);
-    FrameLeavesTab = 0;
+    plat::DrawImage(Assets.TitleLogo, float(l.cx), float(l.cy - plat::ImageHeight(Assets.TitleLogo) / 2 + l.offset), 0);
+    Frame.FrameLeavesTab = Online.FieldFocus != 0 ? 1 : 0;  // Tab moves between the log-in fields
+    PresentFrame(1);
+    Frame.FrameLeavesTab = 0;
     // Escape while the Online tab waits for the score server cancels the
     // request; only a new press quits.
-    if (CurrentTab == 1 && OnlineBusy() && plat::KeyDown(KeyEscape) && EscapeLatch == 0) {
+    if (Front.CurrentTab == 1 && OnlineBusy() && plat::KeyDown(KeyEscape) && Front.EscapeLatch == 0) {
         CancelOnlineRequest();
-        EscapeLatch = 1;
+        Front.EscapeLatch = 1;
     }
     // Escape in a log-in field leaves the field; only a new press quits.
-    if (FieldFocus != 0 && plat::KeyDown(KeyEscape)) {
-        FieldFocus = 0;
-        EscapeLatch = 1;
+    if (Online.FieldFocus != 0 && plat::KeyDown(KeyEscape)) {
+        Online.FieldFocus = 0;
+        Front.EscapeLatch = 1;
     }
-    if (!plat::KeyDown(KeyEscape)) EscapeLatch = 0;
-    if (EscapeLatch == 0 && plat::KeyDown(KeyEscape)) FrontEndQuit = 1;
+    if (!plat::KeyDown(KeyEscape)) Front.EscapeLatch = 0;
+    if (Front.EscapeLatch == 0 && plat::KeyDown(KeyEscape)) Front.FrontEndQuit = 1;
 }
 
 void FrontEnd() {
-    ResetFrontEndState();
-    while (FrontEndQuit == 0) FrontEndFrame();
+    Front = {};
+    Online.FieldFocus = 0;
+    while (Front.FrontEndQuit == 0) FrontEndFrame();
     QuitProgram();
 }

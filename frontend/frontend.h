@@ -6,17 +6,19 @@
 // It starts games, takes them back, and quits the program on Escape.
 #pragma once
 
-extern int CurrentTab;   // 0 Hiscore, 1 Online, 2 About
-extern int SlideStep;    // intro animation step 0..32, replayed after every game
-extern int ClickLatch;   // 1 after a tab or difficulty choice until the tab keys and the left button are up
-extern int StartLatch;   // 1 after a game or a difficulty step until every start input is up
-extern int StartHeld;    // 1 when a start input was down in the previous frame's scan
-extern int EscapeLatch;  // 1 after a game until Escape is up
-extern int FrontEndQuit; // 1 ends the loop
+// The front end's tab, animation and latches.
+struct FrontEndState {
+    int CurrentTab = 0;    // 0 Hiscore, 1 Online, 2 About
+    int SlideStep = 0;     // intro animation step 0..32, replayed after every game
+    int ClickLatch = 0;    // 1 after a tab or difficulty choice until the tab keys and the left button are up
+    int StartLatch = 0;    // 1 after a game or a difficulty step until every start input is up
+    int StartHeld = 0;     // 1 when a start input was down in the previous frame's scan
+    int EscapeLatch = 0;   // 1 after a game until Escape is up
+    int FrontEndQuit = 0;  // 1 ends the loop
+};
+extern FrontEndState Front;
 extern void (*RunGame)();  // what starting a game runs: PlayGame (tests put their own)
 
-// Clears the loop state (every value above but RunGame to 0), as when the loop is entered.
-void ResetFrontEndState();
 // Draws and runs one frame of the front end (may start and finish a game).
 void FrontEndFrame();
 // Runs the front end; leaves only through Farewell.

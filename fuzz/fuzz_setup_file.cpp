@@ -12,22 +12,22 @@
 #include "core/setup_file.h"
 
 static void Fresh() {
-    ResetSettingsState();
-    AudioDriverNames = {"pulseaudio", "alsa", "dummy"};
+    Config = {};
+    Config.AudioDriverNames = {"pulseaudio", "alsa", "dummy"};
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Fresh();
     ApplySetupText(std::string(reinterpret_cast<const char*>(data), size));
-    const bool inRange = Settings[Master] >= 0 && Settings[Master] <= VolumeMax && Settings[Sound] >= 0 &&
-                         Settings[Sound] <= VolumeMax && Settings[Music] >= 0 && Settings[Music] <= VolumeMax &&
-                         Settings[Width] >= 0 && Settings[Width] <= ScreenSizeMax && Settings[Height] >= 0 &&
-                         Settings[Height] <= ScreenSizeMax && (Settings[Fullscreen] == 0 || Settings[Fullscreen] == 1) &&
-                         (Settings[ESS] == 0 || Settings[ESS] == 1) && Settings[GfxEngine] >= 0 &&
-                         Settings[GfxEngine] <= 2 && Settings[AudioDriver] >= 0 && Settings[AudioDriver] <= 2;
+    const bool inRange = Config.Settings[Master] >= 0 && Config.Settings[Master] <= VolumeMax && Config.Settings[Sound] >= 0 &&
+                         Config.Settings[Sound] <= VolumeMax && Config.Settings[Music] >= 0 && Config.Settings[Music] <= VolumeMax &&
+                         Config.Settings[Width] >= 0 && Config.Settings[Width] <= ScreenSizeMax && Config.Settings[Height] >= 0 &&
+                         Config.Settings[Height] <= ScreenSizeMax && (Config.Settings[Fullscreen] == 0 || Config.Settings[Fullscreen] == 1) &&
+                         (Config.Settings[ESS] == 0 || Config.Settings[ESS] == 1) && Config.Settings[GfxEngine] >= 0 &&
+                         Config.Settings[GfxEngine] <= 2 && Config.Settings[AudioDriver] >= 0 && Config.Settings[AudioDriver] <= 2;
     if (!inRange) std::abort();
     for (int i = 0; i <= 100; ++i)
-        if (Bindings[i] != 0 && !BindingValueValid(Bindings[i])) std::abort();
+        if (Config.Bindings[i] != 0 && !BindingValueValid(Config.Bindings[i])) std::abort();
     // Written, read back, written again: the same values and the same bytes
     // from then on. (The first write may differ: slots bound to 0 are not
     // written, so they take their defaults when read back.)

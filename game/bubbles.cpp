@@ -20,28 +20,28 @@ void DrawBubble(const ll& b) {
     DrawScale(s, s);
     if (b.got == 0) SetInk(b.r, b.g, b.b, 1);
     else SetInk(255 - b.r, 255 - b.g, 255 - b.b, std::max(0.0, 1 - b.got * 0.01));
-    plat::DrawImage(OrbImage, float(b.x), float(b.y), 0);
+    plat::DrawImage(Assets.OrbImage, float(b.x), float(b.y), 0);
 }
 
 void BubblePass(bool draw) {
-    UntouchedBefore = UntouchedCounted;
-    BubblesCounted = 0;
-    UntouchedCounted = 0;
-    for (auto it = BubbleList.begin(); it != BubbleList.end();) {
+    Game.UntouchedBefore = Game.UntouchedCounted;
+    Game.BubblesCounted = 0;
+    Game.UntouchedCounted = 0;
+    for (auto it = Game.BubbleList.begin(); it != Game.BubbleList.end();) {
         ll& b = **it;
-        ++BubblesCounted;
-        if (b.got == 0) ++UntouchedCounted;
+        ++Game.BubblesCounted;
+        if (b.got == 0) ++Game.UntouchedCounted;
         if (draw) DrawBubble(b);
-        const double dx = Dangleton.x - b.x, dy = Dangleton.y - b.y;
+        const double dx = Game.Dangleton.x - b.x, dy = Game.Dangleton.y - b.y;
         if (b.got == 0 && dx * dx + dy * dy < PopReach * PopReach) {
             b.got = 1;
-            ++GameScore;
-            const int effect = 7 - UntouchedBefore;
+            ++Game.GameScore;
+            const int effect = 7 - Game.UntouchedBefore;
             PlaySfx(effect, 1, 1, 0);
             if (PopSoundHook) PopSoundHook(effect);
         }
         if (b.got > 0) ++b.got;
-        if (b.got > 120) it = BubbleList.erase(it);
+        if (b.got > 120) it = Game.BubbleList.erase(it);
         else ++it;
     }
 }

@@ -31,8 +31,8 @@ static double Friction(double v) {
 }
 
 void CharacterStep(bool draw) {
-    const double W = VirtualWidth, H = VirtualHeight;
-    Character& c = Dangleton;
+    const double W = Screen.VirtualWidth, H = Screen.VirtualHeight;
+    Character& c = Game.Dangleton;
     c.vx = ClampSpeed(c.vx);
     c.vy = ClampSpeed(c.vy);
     c.x += c.vx;
@@ -56,7 +56,7 @@ void CharacterStep(bool draw) {
 }
 
 void DrawCharacter() {
-    const Character& c = Dangleton;
+    const Character& c = Game.Dangleton;
     SetInk(0, 0, 0);
     plat::DrawRect(float(c.x - 8), float(c.y - 8), 16, 16);
     SetInk(255, 0, 0);

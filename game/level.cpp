@@ -11,35 +11,17 @@
 #include "platform/platform.h"
 #include "present/draw.h"
 
-ObjectList<ck> AnchorList;
-ObjectList<ll> BubbleList;
-ObjectList<pe> RopeList;
-Character Dangleton;
-RopeSide RopeSides[2];
-int Level = 0;
-int TimeLeft = 0;
-int TimeMax = 0;
-int GameBadges = 0;
-int BubblesCounted = 0;
-int UntouchedCounted = 0;
-int UntouchedBefore = 0;
+GameState Game;
 std::function<void(int)> PopSoundHook;
 
 int FullTime(int d) { return (60 - 10 * d) * 60; }
 int LevelBonus(int d) { return 220 - 30 * d; }
 
-void ResetGameObjectState() {
-    ClearGameLists();
-    Dangleton = Character();
-    Level = TimeLeft = TimeMax = GameBadges = 0;
-    BubblesCounted = UntouchedCounted = UntouchedBefore = 0;
-}
-
 void ClearGameLists() {
-    AnchorList.clear();
-    BubbleList.clear();
-    RopeList.clear();
-    RopeSides[0] = RopeSides[1] = RopeSide();
+    Game.AnchorList.clear();
+    Game.BubbleList.clear();
+    Game.RopeList.clear();
+    Game.RopeSides[0] = Game.RopeSides[1] = RopeSide();
 }
 
 // A tint made of 0, 50 and 100, one of each, in a random arrangement.
@@ -53,45 +35,45 @@ static void DrawTint(ll& b) {
 }
 
 void SetUpLevel(int level) {
-    const int W = VirtualWidth, H = VirtualHeight;
-    AnchorList.clear();
-    SeedRnd(int64_t(level) + 3000 * int64_t(Difficulty));
+    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
+    Game.AnchorList.clear();
+    SeedRnd(int64_t(level) + 3000 * int64_t(Program.Difficulty));
 
     const int cols = W / 32;
     for (int row = 2; row <= H / 16 - 12; ++row) {
         auto left = std::make_shared<ck>();
         left->x = Rand(0, cols);
         left->y = row;
-        AnchorList.push_back(left);
+        Game.AnchorList.push_back(left);
         auto right = std::make_shared<ck>();
         right->x = Rand(0, cols) + cols;
         right->y = row;
-        AnchorList.push_back(right);
+        Game.AnchorList.push_back(right);
     }
 
-    RopeList.clear();
-    BubbleList.clear();
+    Game.RopeList.clear();
+    Game.BubbleList.clear();
     for (int i = 0; i < 5; ++i) {
         auto b = std::make_shared<ll>();
         b->x = Rand(100, W - 100);
         b->y = Rand(100, H - 200);
         DrawTint(*b);
-        BubbleList.push_back(b);
+        Game.BubbleList.push_back(b);
     }
 
-    Dangleton = Character();
-    Dangleton.x = W / 2;
-    Dangleton.y = H - 30;
+    Game.Dangleton = Character();
+    Game.Dangleton.x = W / 2;
+    Game.Dangleton.y = H - 30;
 
-    RopeSides[0].attached = 0;
-    RopeSides[0].releaseFirst = 1;
-    RopeSides[1].releaseFirst = 1;
+    Game.RopeSides[0].attached = 0;
+    Game.RopeSides[0].releaseFirst = 1;
+    Game.RopeSides[1].releaseFirst = 1;
 
-    TimeLeft = std::min(TimeLeft + LevelBonus(Difficulty), TimeMax);
+    Game.TimeLeft = std::min(Game.TimeLeft + LevelBonus(Program.Difficulty), Game.TimeMax);
 }
 
 void DrawAnchors() {
-    for (const auto& a : AnchorList) {
+    for (const auto& a : Game.AnchorList) {
         const float cx = float(a->x * 16), cy = float(a->y * 16);
         SetInk(0, 0, 0, 1);
         plat::DrawRect(cx - 8, cy - 8, 16, 16);

@@ -36,16 +36,11 @@ struct pe {
 template <class T>
 using ObjectList = std::list<std::shared_ptr<T>>;
 
-extern ObjectList<ck> AnchorList;   // this level's anchors
-extern ObjectList<ll> BubbleList;   // this level's bubbles
-extern ObjectList<pe> RopeList;     // ropes in flight, held or falling
-
 // Mr Dangleton himself: position and velocity in pixels (per frame).
 struct Character {
     double x = 0, y = 0;
     double vx = 0, vy = 0;
 };
-extern Character Dangleton;
 
 // One rope side (0 left, 1 right): the rope last fired on it, whether it is
 // still held, and whether its controls must be let go before it fires again.
@@ -54,22 +49,29 @@ struct RopeSide {
     int attached = 0;
     int releaseFirst = 0;
 };
-extern RopeSide RopeSides[2];
 
-extern int Level;             // level counter, 1 for the first (seeds the layout)
-extern int TimeLeft;          // frames left on the time bar
-extern int TimeMax;           // frames of a full bar
-extern int GameBadges;        // badges earned this game (this game awards none)
-extern int BubblesCounted;    // bubbles seen by the last bubble pass
-extern int UntouchedCounted;  // untouched bubbles seen by the last bubble pass
-extern int UntouchedBefore;   // the pass before that (K: picks the pop sound)
+// The game being played.
+struct GameState {
+    ObjectList<ck> AnchorList;   // this level's anchors
+    ObjectList<ll> BubbleList;   // this level's bubbles
+    ObjectList<pe> RopeList;     // ropes in flight, held or falling
+    Character Dangleton;         // Mr Dangleton himself
+    RopeSide RopeSides[2];       // left and right
+    int GameScore = 0;           // score of the game being played
+    int GameEnd = 0;             // 0 while playing, 1 after a time out, 99 after quitting
+    int Level = 0;               // level counter, 1 for the first (seeds the layout)
+    int TimeLeft = 0;            // frames left on the time bar
+    int TimeMax = 0;             // frames of a full bar
+    int GameBadges = 0;          // badges earned this game (this game awards none)
+    int BubblesCounted = 0;      // bubbles seen by the last bubble pass
+    int UntouchedCounted = 0;    // untouched bubbles seen by the last bubble pass
+    int UntouchedBefore = 0;     // the pass before that (K: picks the pop sound)
+};
+extern GameState Game;
 
 // Told the effect number of every pop (tests listen here); may be empty.
 extern std::function<void(int effect)> PopSoundHook;
 
-// Empties the lists and puts the character, the rope sides, the level and
-// the bar back to their start-up values (the pop hook is left alone).
-void ResetGameObjectState();
 // Frames of a full bar on difficulty d.
 int FullTime(int d);
 // Frames added for clearing a level on difficulty d.

@@ -19,41 +19,41 @@
 #include "scores/name_entry.h"
 #include "scores/record.h"
 
-int GameEnd = 0;
+void AddPoints(int points) { Game.GameScore += points; }
 
 void BeginGame() {
-    GameScore = 0;
-    GameBadges = 0;
-    std::fill(std::begin(BestTable) + 1, std::end(BestTable), 0);
-    RopeSides[1].attached = 0;
-    GameEnd = 0;
-    UntouchedBefore = UntouchedCounted = BubblesCounted = 0;
+    Game.GameScore = 0;
+    Game.GameBadges = 0;
+    std::fill(std::begin(Recording.BestTable) + 1, std::end(Recording.BestTable), 0);
+    Game.RopeSides[1].attached = 0;
+    Game.GameEnd = 0;
+    Game.UntouchedBefore = Game.UntouchedCounted = Game.BubblesCounted = 0;
     SetUpLevel(1);
-    Level = 1;
-    TimeMax = FullTime(Difficulty);
-    TimeLeft = TimeMax;
+    Game.Level = 1;
+    Game.TimeMax = FullTime(Program.Difficulty);
+    Game.TimeLeft = Game.TimeMax;
 }
 
 // The black strip along the bottom and the green time bar in it.
 static void DrawTimeBar() {
-    const int W = VirtualWidth, H = VirtualHeight;
+    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
     ResetDrawState();
     SetInk(0, 0, 0, 1);
     plat::DrawRect(0, float(H - 14), float(W), 14);
-    if (TimeMax <= 0) return;
+    if (Game.TimeMax <= 0) return;
     SetInk(0, 255, 0);
-    plat::DrawRect(2, float(H - 12), float(double(TimeLeft) * (W - 4) / TimeMax), 10);
+    plat::DrawRect(2, float(H - 12), float(double(Game.TimeLeft) * (W - 4) / Game.TimeMax), 10);
 }
 
 // The score, top centre.
 static void DrawScore() {
     UseFont(1, 4);
     SetInk(0, 80, 0, 1);
-    PrintAt(VirtualWidth / 2, 20, Str(GameScore), 1, 1);
+    PrintAt(Screen.VirtualWidth / 2, 20, Str(Game.GameScore), 1, 1);
 }
 
 void GameTick(bool draw) {
-    const int W = VirtualWidth, H = VirtualHeight;
+    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
     if (draw) {
         BeginFrame(0);
         ResetDrawState();
@@ -68,12 +68,12 @@ void GameTick(bool draw) {
     RopePass(draw);
 
     // The clock stops once the last bubble is popped.
-    if (UntouchedCounted > 0) --TimeLeft;
+    if (Game.UntouchedCounted > 0) --Game.TimeLeft;
     if (draw) DrawTimeBar();
-    if (TimeLeft <= 0) GameEnd = 1;
-    if (BubblesCounted == 0) {
-        ++Level;
-        SetUpLevel(Level);
+    if (Game.TimeLeft <= 0) Game.GameEnd = 1;
+    if (Game.BubblesCounted == 0) {
+        ++Game.Level;
+        SetUpLevel(Game.Level);
     }
     if (draw) DrawScore();
 }
@@ -82,28 +82,28 @@ void DrawGameScene() {
     BeginFrame(1);
     ResetDrawState();
     SetInk(220, 230, 240, 1);
-    plat::DrawRect(0, 0, float(VirtualWidth), float(VirtualHeight));
+    plat::DrawRect(0, 0, float(Screen.VirtualWidth), float(Screen.VirtualHeight));
     DrawAnchors();
     DrawCharacter();
-    for (const auto& b : BubbleList) DrawBubble(*b);
+    for (const auto& b : Game.BubbleList) DrawBubble(*b);
     ResetDrawState();
-    for (const auto& r : RopeList) DrawRope(*r);
+    for (const auto& r : Game.RopeList) DrawRope(*r);
     DrawTimeBar();
     DrawScore();
 }
 
 int GameFrame() {
     GameTick(true);
-    if (PresentFrame(0, 0, MouseDriven) == 99) GameEnd = 99;
-    return GameEnd;
+    if (PresentFrame(Program.MouseDriven) == 99) Game.GameEnd = 99;
+    return Game.GameEnd;
 }
 
 void ShowGameOver() {
-    const int cx = VirtualWidth / 2, cy = VirtualHeight / 2;
+    const int cx = Screen.VirtualWidth / 2, cy = Screen.VirtualHeight / 2;
     // After a quit the pause menu's picture is on screen: show the game again.
-    if (GameEnd == 99) DrawGameScene();
+    if (Game.GameEnd == 99) DrawGameScene();
     plat::Present(false);
-    UseFontHandle(ExtraFonts[5]);
+    UseFontHandle(Assets.ExtraFonts[5]);
     // A white outer outline, a dark edge, then the yellow text.
     for (int dy = -3; dy <= 3; ++dy)
         for (int dx = -3; dx <= 3; ++dx) {
@@ -125,8 +125,8 @@ void ShowGameOver() {
 
 void FinishGame() {
     plat::Sleep(1500);
-    InGame = 0;
-    EnterNameAndRecord(GameScore, GameBadges, GameEnd == 99 ? 1 : 0);
+    Program.InGame = 0;
+    EnterNameAndRecord(Game.GameScore, Game.GameBadges, Game.GameEnd == 99 ? 1 : 0);
 }
 
 void PlayGame() {
@@ -137,4 +137,3 @@ void PlayGame() {
     FinishGame();
 }
 
-void ResetPlayState() { GameEnd = 0; }

@@ -4,11 +4,10 @@
 // frame can be run (and measured, and tested) on its own.
 #pragma once
 
-extern int GameEnd;   // 0 while playing, 1 after a time out, 99 after quitting
+#include "game/objects.h"
 
-// No game ending.
-void ResetPlayState();
-
+// Adds points to the game's score.
+void AddPoints(int points);
 // Plays one game on the chosen Difficulty; returns after name entry and
 // RecordScore.
 void PlayGame();

@@ -22,7 +22,7 @@ void RopeControls() {
     for (int s = 0; s < 2; ++s)
         active[s] = ControlValue(SideControls[s][0], 1) || ControlValue(SideControls[s][1], 1);
     for (int s = 0; s < 2; ++s) {
-        RopeSide& side = RopeSides[s];
+        RopeSide& side = Game.RopeSides[s];
         if (active[s]) continue;
         side.releaseFirst = 0;
         if (side.attached) {
@@ -31,15 +31,15 @@ void RopeControls() {
         }
     }
     for (int s = 0; s < 2; ++s) {
-        RopeSide& side = RopeSides[s];
+        RopeSide& side = Game.RopeSides[s];
         if (!active[s] || side.attached || side.releaseFirst) continue;
         side.attached = 1;
         auto rope = std::make_shared<pe>();
-        rope->x = rope->px = Dangleton.x;
-        rope->y = rope->py = Dangleton.y;
+        rope->x = rope->px = Game.Dangleton.x;
+        rope->y = rope->py = Game.Dangleton.y;
         rope->tx = SideDirection[s];
         rope->ty = -Rnd(3, 5);
-        RopeList.push_back(rope);
+        Game.RopeList.push_back(rope);
         side.rope = rope;
     }
 }
@@ -54,7 +54,7 @@ static void Fly(pe& r) {
         r.y += r.ty;
         r.tiplong += 4;
         r.midlong += 2;
-        for (const auto& a : AnchorList) {
+        for (const auto& a : Game.AnchorList) {
             const double ax = a->x * 16, ay = a->y * 16;
             if (std::fabs(r.x - ax) < 16 && std::fabs(r.y - ay) < 16) {
                 r.lock = 1;
@@ -84,12 +84,12 @@ void DrawRope(const pe& r) {
 }
 
 void RopePass(bool draw) {
-    const double H = VirtualHeight;
-    for (auto it = RopeList.begin(); it != RopeList.end();) {
+    const double H = Screen.VirtualHeight;
+    for (auto it = Game.RopeList.begin(); it != Game.RopeList.end();) {
         pe& r = **it;
         if (r.Rel == 0) {
-            r.px = Dangleton.x;
-            r.py = Dangleton.y;
+            r.px = Game.Dangleton.x;
+            r.py = Game.Dangleton.y;
         }
         if (draw) DrawRope(r);
 
@@ -99,8 +99,8 @@ void RopePass(bool draw) {
             ay = PullGuard((ky - r.y) / 6 - 0.5);
         }
         if (r.lock == 1 && r.Rel == 0) {
-            Dangleton.vx -= ax;
-            Dangleton.vy -= ay;
+            Game.Dangleton.vx -= ax;
+            Game.Dangleton.vy -= ay;
             r.tiplong = int(r.tiplong - 1.5);
             if (r.tiplong < r.midlong + 8) r.tiplong = r.midlong + 8;
         }
@@ -109,7 +109,7 @@ void RopePass(bool draw) {
             r.py += 16;
             r.y += 24;
         }
-        if (r.y > H && r.py > H) it = RopeList.erase(it);
+        if (r.y > H && r.py > H) it = Game.RopeList.erase(it);
         else ++it;
     }
 }

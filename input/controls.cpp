@@ -14,16 +14,7 @@
 #include "platform/platform.h"
 #include "present/messages.h"
 
-int JoyCount = 0;
-int JoyPresent[5];
-int JoyAttached[5];
-int JoyPort[5];
-std::string JoyIdentity[5];
-uint64_t JoySurveyChanges = 0;
-int JoyButtons[5];
-float JoyCentre[5][6];
-int HatUsable[5];
-std::string JoyNames[5];
+JoystickState Joypads;
 
 namespace {
 
@@ -36,16 +27,16 @@ const HatInput HatInputs[4] = {{20, 0.f}, {25, 0.25f}, {28, 0.5f}, {23, 0.75f}};
 
 // Joystick input k of port j (1..4) is held now.
 bool JoyInputActive(int j, int k) {
-    if (j < 1 || j > JoyCount || j > 4 || !JoyPresent[j] || !JoyAttached[j]) return false;
-    const int port = JoyPort[j];
+    if (j < 1 || j > Joypads.JoyCount || j > 4 || !Joypads.JoyPresent[j] || !Joypads.JoyAttached[j]) return false;
+    const int port = Joypads.JoyPort[j];
     if (k >= 0 && k <= 11) {
-        const float c = JoyCentre[j][AxisOfPair[k / 2]];
+        const float c = Joypads.JoyCentre[j][AxisOfPair[k / 2]];
         const float a = plat::JoyAxis(port, AxisOfPair[k / 2]);
         if (k % 2 == 0) return !(a >= c - AxisDeadZone);  // below, or undefined
         return a > c + AxisDeadZone;
     }
     if (k == 20 || k == 23 || k == 25 || k == 28) {
-        if (!HatUsable[j]) return false;
+        if (!Joypads.HatUsable[j]) return false;
         const float h = plat::JoyHat(port);
         switch (k) {
             case 20: return (h > 0.8f || h < 0.2f) && h >= 0.f;
@@ -147,30 +138,18 @@ bool GenericModifier(int key) { return key >= 16 && key <= 18; }
 
 }  // namespace
 
-void ResetControlState() {
-    JoyCount = 0;
-    JoySurveyChanges = 0;
-    for (int j = 0; j < 5; ++j) {
-        JoyPresent[j] = JoyButtons[j] = HatUsable[j] = JoyAttached[j] = 0;
-        JoyPort[j] = -1;
-        JoyNames[j].clear();
-        JoyIdentity[j].clear();
-        std::fill(std::begin(JoyCentre[j]), std::end(JoyCentre[j]), 0.f);
-    }
-}
-
 // The pad in a port takes number j: its buttons, rest position and hat.
 static void TakePad(int j, int port) {
     const int n = std::min(std::max(plat::JoyButtonCount(port), 0), 31);
-    JoyPort[j] = port;
-    JoyIdentity[j] = plat::JoyIdentity(port);
-    if (JoyIdentity[j].empty()) JoyIdentity[j] = "#" + plat::JoyName(port);
-    JoyAttached[j] = 1;
-    JoyPresent[j] = 1;
-    JoyButtons[j] = int((uint32_t(1) << n) - 1u);
-    JoyNames[j] = plat::JoyName(port);
-    for (int a = 0; a < 6; ++a) JoyCentre[j][a] = plat::JoyAxis(port, a);
-    HatUsable[j] = plat::JoyHat(port) == -1.f ? 1 : 0;
+    Joypads.JoyPort[j] = port;
+    Joypads.JoyIdentity[j] = plat::JoyIdentity(port);
+    if (Joypads.JoyIdentity[j].empty()) Joypads.JoyIdentity[j] = "#" + plat::JoyName(port);
+    Joypads.JoyAttached[j] = 1;
+    Joypads.JoyPresent[j] = 1;
+    Joypads.JoyButtons[j] = int((uint32_t(1) << n) - 1u);
+    Joypads.JoyNames[j] = plat::JoyName(port);
+    for (int a = 0; a < 6; ++a) Joypads.JoyCentre[j][a] = plat::JoyAxis(port, a);
+    Joypads.HatUsable[j] = plat::JoyHat(port) == -1.f ? 1 : 0;
 }
 
 static std::string PortIdentity(int port) {
@@ -180,21 +159,21 @@ static std::string PortIdentity(int port) {
 
 // Matches the platform's pads to the numbers 1..4 (see RefreshJoysticks).
 static void Resurvey(bool quiet) {
-    JoySurveyChanges = plat::JoyChanges();
+    Joypads.JoySurveyChanges = plat::JoyChanges();
     const int ports = std::max(plat::JoyCount(), 0);
     std::vector<bool> claimed(size_t(ports), false);
     // Pads still in their port keep their number and all it holds.
     for (int j = 1; j <= 4; ++j) {
-        if (!JoyAttached[j]) continue;
-        const int port = JoyPort[j];
+        if (!Joypads.JoyAttached[j]) continue;
+        const int port = Joypads.JoyPort[j];
         if (port >= 0 && port < ports && !claimed[size_t(port)] && plat::JoyAttached(port) &&
-            PortIdentity(port) == JoyIdentity[j]) {
+            PortIdentity(port) == Joypads.JoyIdentity[j]) {
             claimed[size_t(port)] = true;
             continue;
         }
-        JoyAttached[j] = 0;
-        JoyPresent[j] = 0;
-        JoyPort[j] = -1;
+        Joypads.JoyAttached[j] = 0;
+        Joypads.JoyPresent[j] = 0;
+        Joypads.JoyPort[j] = -1;
         LogLine("Joystick " + Str(j) + " unplugged");
         if (!quiet) AddMessage("Joystick " + Str(j) + " unplugged", 1);
     }
@@ -205,29 +184,29 @@ static void Resurvey(bool quiet) {
             if (claimed[size_t(port)] || !plat::JoyAttached(port)) continue;
             const std::string id = PortIdentity(port);
             for (int j = 1; j <= 4; ++j) {
-                if (JoyAttached[j]) continue;
-                const bool fits = pass == 0 ? JoyIdentity[j] == id : pass == 1 ? JoyIdentity[j].empty() : true;
+                if (Joypads.JoyAttached[j]) continue;
+                const bool fits = pass == 0 ? Joypads.JoyIdentity[j] == id : pass == 1 ? Joypads.JoyIdentity[j].empty() : true;
                 if (!fits) continue;
                 TakePad(j, port);
                 claimed[size_t(port)] = true;
-                LogLine("Joystick " + Str(j) + " : " + JoyNames[j]);
-                if (!quiet) AddMessage("Joystick " + Str(j) + " : " + JoyNames[j], 1);
+                LogLine("Joystick " + Str(j) + " : " + Joypads.JoyNames[j]);
+                if (!quiet) AddMessage("Joystick " + Str(j) + " : " + Joypads.JoyNames[j], 1);
                 break;
             }
         }
     }
-    JoyCount = 0;
+    Joypads.JoyCount = 0;
     for (int j = 1; j <= 4; ++j)
-        if (JoyAttached[j]) JoyCount = j;
+        if (Joypads.JoyAttached[j]) Joypads.JoyCount = j;
 }
 
 void SurveyJoysticks() {
-    ResetControlState();
+    Joypads = {};
     Resurvey(true);
 }
 
 void RefreshJoysticks() {
-    if (plat::JoyChanges() != JoySurveyChanges) Resurvey(false);
+    if (plat::JoyChanges() != Joypads.JoySurveyChanges) Resurvey(false);
 }
 
 int BindingActive(int v) {
@@ -239,7 +218,7 @@ int BindingActive(int v) {
 int ControlValue(int control, int player) {
     const int slot = (player - 1) * 20 + control;
     if (slot < 0 || slot > 100) return 0;
-    return BindingActive(Bindings[slot]);
+    return BindingActive(Config.Bindings[slot]);
 }
 
 std::string KeyName(int v) {
@@ -255,20 +234,20 @@ int ScanInput() {
         if (GenericModifier(key)) continue;
         if (plat::KeyDown(key) || (key <= 3 && plat::MouseDown(key))) return key;
     }
-    for (int j = 1; j <= JoyCount && j <= 4; ++j) {
-        if (!JoyPresent[j] || !JoyAttached[j]) continue;
+    for (int j = 1; j <= Joypads.JoyCount && j <= 4; ++j) {
+        if (!Joypads.JoyPresent[j] || !Joypads.JoyAttached[j]) continue;
         const int base = 50 * j + 250;
         for (int k = 0; k <= 11; ++k)
             if (JoyInputActive(j, k)) return base + k;
-        if (HatUsable[j]) {
-            const float h = plat::JoyHat(JoyPort[j]);
+        if (Joypads.HatUsable[j]) {
+            const float h = plat::JoyHat(Joypads.JoyPort[j]);
             for (const HatInput& in : HatInputs)
                 if (h == in.exact) return base + in.k;
         }
         // Buttons from 19 on have no binding value, so the walk stops there.
-        const int last = std::min(JoyButtons[j], 19);
+        const int last = std::min(Joypads.JoyButtons[j], 19);
         for (int b = 0; b < last; ++b)
-            if (plat::JoyButton(JoyPort[j], b)) return base + 30 + b;
+            if (plat::JoyButton(Joypads.JoyPort[j], b)) return base + 30 + b;
     }
     return 0;
 }

@@ -13,19 +13,20 @@
 
 #include "core/settings.h"  // Bindings and the control slots (ControlUp, ControlButton1 ...)
 
-extern int JoyCount;            // highest joystick number holding a pad now (at most 4)
-extern int JoyPresent[5];       // ports 1..4: 1 = in use (the settings panel may switch it off)
-extern int JoyAttached[5];      // ports 1..4: 1 = a pad holds the number now
-extern int JoyPort[5];          // ports 1..4: the platform's port of its pad (-1 none)
-extern std::string JoyIdentity[5];  // ports 1..4: the pad the number belongs to ("" never used)
-extern uint64_t JoySurveyChanges;   // the platform's plug count at the last survey
-extern int JoyButtons[5];       // ports 1..4: button bit mask (n buttons give 2^n - 1)
-extern float JoyCentre[5][6];   // ports 1..4: rest reading of X, Y, Z, R, U, V
-extern int HatUsable[5];        // ports 1..4: 1 when the hat read centred at the survey
-extern std::string JoyNames[5]; // ports 1..4: the joystick's name
-
-// No joysticks: every port above cleared (SurveyJoysticks fills them).
-void ResetControlState();
+// The joysticks as numbered by the program (ports 1..4).
+struct JoystickState {
+    int JoyCount = 0;                         // highest joystick number holding a pad now (at most 4)
+    int JoyPresent[5] = {};                   // 1 = in use (the settings panel may switch it off)
+    int JoyAttached[5] = {};                  // 1 = a pad holds the number now
+    int JoyPort[5] = {-1, -1, -1, -1, -1};    // the platform's port of its pad (-1 none)
+    std::string JoyIdentity[5];               // the pad the number belongs to ("" never used)
+    uint64_t JoySurveyChanges = 0;            // the platform's plug count at the last survey
+    int JoyButtons[5] = {};                   // button bit mask (n buttons give 2^n - 1)
+    float JoyCentre[5][6] = {};               // rest reading of X, Y, Z, R, U, V
+    int HatUsable[5] = {};                    // 1 when the hat read centred at the survey
+    std::string JoyNames[5];                  // the joystick's name
+};
+extern JoystickState Joypads;
 
 // Dead zone of an axis around its surveyed centre.
 constexpr float AxisDeadZone = 0.3f;

@@ -4,8 +4,8 @@
 // logos slide in, then growing numbers of invisible sprites are drawn behind
 // them until the frame rate drops, and DrawLimit is set from the largest
 // count that held the target. A machine too slow for the lowest budgets is
-// put into the slow-system mode (ESS); a machine that proves fast enough
-// again leaves it.
+// put into the slow-system mode (ESS) when presenting every second frame
+// brings its rate back; a machine that proves fast enough again leaves it.
 #pragma once
 
 #include <functional>
@@ -21,11 +21,13 @@ struct EngineTestHooks {
 };
 extern EngineTestHooks SelfTestHooks;
 
-extern int EngineTestBest;  // largest sprite count that held the target in the last self-test
+// The engine self-test's result.
+struct EngineTestState {
+    int EngineTestBest = 0;  // largest sprite count that held the target in the last self-test
+};
+extern EngineTestState SelfTest;
 
 // Measures the sprite throughput at target frames per second (30 when ESS is
 // on), drawing the sprites at the given scale, and sets DrawLimit 1-3 (and
 // ESS) from the result, logging the findings.
 void EngineTest(int target, double scale);
-// Resets EngineTestBest.
-void ResetEngineTestState();

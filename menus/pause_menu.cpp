@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "core/assets.h"
+#include "core/clock.h"
 #include "core/display.h"
 #include "core/identity.h"
 #include "core/random.h"
@@ -39,9 +40,9 @@ static void DrawTitles(int first, int last, double turn) {
         const int g = Rand(1, 5) * 50;
         const int r = Rand(1, 5) * 50;
         SetInk(r, g, b, 0.4);
-        const int y = Rand(0, VirtualHeight);
-        const int x = Rand(0, VirtualWidth);
-        PrintAt(x, y, WindowTitle, 1, 1);
+        const int y = Rand(0, Screen.VirtualHeight);
+        const int x = Rand(0, Screen.VirtualWidth);
+        PrintAt(x, y, Identity.WindowTitle, 1, 1);
     }
 }
 
@@ -49,7 +50,7 @@ int PauseMenu() {
     WaitForEscapeRelease();
     const int snapshot = plat::GrabBackBuffer();
 
-    const int W = VirtualWidth, H = VirtualHeight;
+    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
     const int boxX = int(0.1 * W), boxY = int(0.375 * H);
     const int itemY[2] = {int(0.375 * H) + 60, int(0.375 * H) + 120};
     const char* const items[2] = {"Continue", "Quit"};
@@ -66,7 +67,7 @@ int PauseMenu() {
         DrawScale(sx, sy);
         turn += 0.1;
         DrawRotation(turn);
-        UseFontHandle(ExtraFonts[7]);
+        UseFontHandle(Assets.ExtraFonts[7]);
         plat::DrawImage(snapshot, float(W / 2), float(H / 2), 0);
 
         SeedRnd(TitleDriftSeed);
@@ -106,7 +107,7 @@ int PauseMenu() {
         DrawScale(sx, sy);
         DrawTitles(141, 180, turn);
 
-        PresentFrame(0, 0, 1);
+        PresentFrame(1);
         if (plat::KeyDown(KeyEscape)) result = selection == 1 ? 99 : 1;
     }
 

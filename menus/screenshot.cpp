@@ -43,10 +43,10 @@ void TakeScreenshot() {
     for (int x = 0; x < w; ++x)
         for (int y = 0; y < h; ++y) pixels[size_t(y) * size_t(w) + size_t(x)] |= 0xFF000000u;
 
-    UseFontHandle(ExtraFonts[5]);
-    PrintAt(VirtualWidth / 2, VirtualHeight / 2 - 30, "Saving Screenshot", 1, 1);
-    UseFontHandle(ExtraFonts[6]);
-    PrintAt(VirtualWidth / 2, VirtualHeight / 2 + 30, "Sometimes, this takes a while!", 1, 1);
+    UseFontHandle(Assets.ExtraFonts[5]);
+    PrintAt(Screen.VirtualWidth / 2, Screen.VirtualHeight / 2 - 30, "Saving Screenshot", 1, 1);
+    UseFontHandle(Assets.ExtraFonts[6]);
+    PrintAt(Screen.VirtualWidth / 2, Screen.VirtualHeight / 2 + 30, "Sometimes, this takes a while!", 1, 1);
     plat::Present(false);
 
     // One reading of the clock for both parts, so they cannot straddle a second.
@@ -55,6 +55,6 @@ void TakeScreenshot() {
     const bool saved = grabbed && plat::SavePng(name, pixels, w, h, 9);
     LogLine("\tSaved Screenshot " + Str(saved ? 1 : 0));
     LogLine("");
-    plat::ChangeDir(GameFolder);
+    plat::ChangeDir(Identity.GameFolder);
     AddMessage(saved ? "Saved Screenshot" : "Couldn't Save Screenshot", 1);
 }

@@ -15,6 +15,7 @@
 #include "core/program.h"
 #include "online/thttp.h"
 #include "platform/platform.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "scores/table.h"
 
@@ -22,20 +23,9 @@
 #define MRD_ONLINE_SERVER ""
 #endif
 
-std::string OnlineServer = MRD_ONLINE_SERVER;
-int LoggedIn = 0;
-int LoginFailed = 0;
-std::string LoginError;
-int FieldFocus = 0;
-int LastFocus = 0;
-int ButtonLatch = 0;
-int AutoLoginTried = 0;
-OnlineRequestState OnlinePending;
-int RefreshState = RefreshIdle;
-int Submitted = 0;
-std::string RefreshError;
-ScoreRefList OnlineList;
-ScoreRefList OnlineStash;
+OnlineState Online;
+
+std::string BuiltInServer() { return MRD_ONLINE_SERVER; }
 
 const std::string OnlineBadChars = "*\"'-+&?{}[]~#\\/:;|";
 const std::string SubmissionSeparator = "|;]*-\xA3?U82xJ5%|";
@@ -43,17 +33,6 @@ const std::string SubmissionSeparator = "|;]*-\xA3?U82xJ5%|";
 static const int MaxMessageLines = 19;
 static const int MaxTableRows = 30;
 static const size_t NameWidth = 24;  // what the table shows of a name
-
-void ResetOnlineState() {
-    OnlineServer = MRD_ONLINE_SERVER;
-    LoggedIn = LoginFailed = FieldFocus = LastFocus = ButtonLatch = AutoLoginTried = Submitted = 0;
-    OnlinePending = OnlineRequestState();
-    RefreshState = RefreshIdle;
-    LoginError.clear();
-    RefreshError.clear();
-    OnlineList.clear();
-    OnlineStash.clear();
-}
 
 void CleanAccountText(std::string& text) {
     for (char& c : text)
@@ -87,16 +66,16 @@ std::string SubmissionPath(const std::string& input) {
 std::string TablePath(int table) { return "/enscore/tables/" + Str(WeekNumber) + "/" + Str(table) + ".txt"; }
 
 static bool AccountTooShort() {
-    return OnlineUser.size() < 4 || OnlinePassword.size() < 4;
+    return ScoreBook.OnlineUser.size() < 4 || ScoreBook.OnlinePassword.size() < 4;
 }
 
 static void CleanAccount() {
-    CleanAccountText(OnlineUser);
-    CleanAccountText(OnlinePassword);
+    CleanAccountText(ScoreBook.OnlineUser);
+    CleanAccountText(ScoreBook.OnlinePassword);
 }
 
 static std::string Account() {
-    return OnlineUser + "|" + Scramble(OnlineUser + "|" + OnlinePassword, CredentialKey);
+    return ScoreBook.OnlineUser + "|" + Scramble(ScoreBook.OnlineUser + "|" + ScoreBook.OnlinePassword, CredentialKey);
 }
 
 std::string LoginInput() { return Scramble(Account(), ""); }
@@ -110,11 +89,11 @@ std::string SubmissionInput(const Scores& s) {
 }
 
 void StoreMessageOfTheDay(const std::string& message) {
-    OnlineCount = 0;
+    Online.OnlineCount = 0;
     for (int i = 1;; ++i) {
         const std::string line = GetField(message, "\n", i);
         if (line.empty() || line == MissingField) break;
-        if (OnlineCount < MaxMessageLines) OnlineLines[size_t(++OnlineCount)] = Trim(line);
+        if (Online.OnlineCount < MaxMessageLines) Online.OnlineLines[size_t(++Online.OnlineCount)] = Trim(line);
     }
 }
 
@@ -122,7 +101,7 @@ static bool StartsWith(const std::string& s, const std::string& head) { return s
 
 // ---------------------------------------------------------------- requests
 
-bool OnlineBusy() { return OnlinePending.kind != OnlineNoRequest; }
+bool OnlineBusy() { return Online.OnlinePending.kind != OnlineNoRequest; }
 
 static const char* RequestName(int kind) {
     switch (kind) {
@@ -136,21 +115,21 @@ static const char* RequestName(int kind) {
 // Starts a request to the configured server (none while one is on its way).
 static bool StartRequest(int kind, const std::string& path, int automatic, int difficulty) {
     if (OnlineBusy()) return false;
-    OnlinePending = OnlineRequestState();
-    OnlinePending.kind = kind;
-    OnlinePending.automatic = automatic;
-    OnlinePending.difficulty = difficulty;
-    OnlinePending.http = std::make_unique<Thttp>();
+    Online.OnlinePending = OnlineRequestState();
+    Online.OnlinePending.kind = kind;
+    Online.OnlinePending.automatic = automatic;
+    Online.OnlinePending.difficulty = difficulty;
+    Online.OnlinePending.http = std::make_unique<Thttp>();
     // Closed after the reply: one request per connection.
-    if (OnlinePending.http->Begin(OnlineServer, 1) == 1) OnlinePending.http->BeginGet(path);
+    if (Online.OnlinePending.http->Begin(Online.OnlineServer, 1) == 1) Online.OnlinePending.http->BeginGet(path);
     return true;
 }
 
 std::string OnlineWaitText() {
     if (!OnlineBusy()) return "";
-    const int stage = OnlinePending.http ? OnlinePending.http->stage : ThttpConnecting;
+    const int stage = Online.OnlinePending.http ? Online.OnlinePending.http->stage : ThttpConnecting;
     if (stage == ThttpConnecting || stage == ThttpIdle) return "CONNECTING";
-    switch (OnlinePending.kind) {
+    switch (Online.OnlinePending.kind) {
         case OnlineLoginRequest: return "LOGGING IN";
         case OnlineSubmitRequest: return "SENDING SCORE";
     }
@@ -163,32 +142,32 @@ static void StartLogin(int automatic) {
     if (AccountTooShort()) {
         if (automatic) return;  // nothing to offer: the form is there as usual
         // Nothing is sent; the form shows the length message.
-        LoginFailed = 1;
-        LoginError = "WRONG PASSWORD";
-        RefreshState = RefreshIdle;
+        Online.LoginFailed = 1;
+        Online.LoginError = "WRONG PASSWORD";
+        Online.RefreshState = RefreshIdle;
         return;
     }
-    StartRequest(OnlineLoginRequest, LoginPath(LoginInput()), automatic, Difficulty);
+    StartRequest(OnlineLoginRequest, LoginPath(LoginInput()), automatic, Program.Difficulty);
 }
 
 void PerformLogin() { StartLogin(0); }
 void PerformAutoLogin() { StartLogin(1); }
 
 static void LoginAnswered(const OnlineReply& reply) {
-    LoginFailed = 1;
-    RefreshState = RefreshIdle;
+    Online.LoginFailed = 1;
+    Online.RefreshState = RefreshIdle;
     if (reply.status != 200) {
-        LoginError = FailureText(reply);
+        Online.LoginError = FailureText(reply);
         return;
     }
     if (!StartsWith(reply.body, "Password Correct") && !StartsWith(reply.body, "Welcome!")) {
-        LoginError = "WRONG PASSWORD";
+        Online.LoginError = "WRONG PASSWORD";
         return;
     }
-    LoggedIn = 1;
-    LoginFailed = 0;
-    LoginError.clear();
-    RefreshState = RefreshRequested;
+    Online.LoggedIn = 1;
+    Online.LoginFailed = 0;
+    Online.LoginError.clear();
+    Online.RefreshState = RefreshRequested;
     StoreMessageOfTheDay(GetField(reply.body, "|", 2));
 }
 
@@ -246,20 +225,20 @@ static int TableOf(int difficulty) { return difficulty + 100 * CurrentLevel() + 
 
 // Offers the local table's best record, once per refresh; true when it went.
 static bool SubmitCandidate(int difficulty) {
-    if (!SubmissionCandidate || Submitted != 0 || SubmissionCandidate->GameMode != difficulty) return false;
+    if (!TableView.SubmissionCandidate || Online.Submitted != 0 || TableView.SubmissionCandidate->GameMode != difficulty) return false;
     CleanAccount();
     if (AccountTooShort()) return false;
-    ++Submitted;
-    return StartRequest(OnlineSubmitRequest, SubmissionPath(SubmissionInput(*SubmissionCandidate)), 0, difficulty);
+    ++Online.Submitted;
+    return StartRequest(OnlineSubmitRequest, SubmissionPath(SubmissionInput(*TableView.SubmissionCandidate)), 0, difficulty);
 }
 
 static void RefreshEnds(bool sorted) {
     if (sorted) {
-        SortNewestFirst(ScoreList);
-        SortNewestFirst(OnlineList);
+        SortNewestFirst(ScoreBook.ScoreList);
+        SortNewestFirst(Online.OnlineList);
     }
     PlaySfx(99, 1, 1, 0);
-    RefreshState = RefreshDone;
+    Online.RefreshState = RefreshDone;
 }
 
 // Moves the rows of a table from one list to another.
@@ -281,16 +260,16 @@ static void TableAnswered(const OnlineReply& r, int difficulty) {
     const bool missing = r.status == 404 || (r.status == 200 && Upper(r.body).find("<HEAD>") != std::string::npos);
     if (r.status != 200 && !missing) {
         // Keep what was shown; nothing is submitted on a failed download.
-        OnlineList.splice(OnlineList.end(), OnlineStash);
-        SortNewestFirst(OnlineList);
-        RefreshError = FailureText(r);
-        RefreshState = RefreshDone;
+        Online.OnlineList.splice(Online.OnlineList.end(), Online.OnlineStash);
+        SortNewestFirst(Online.OnlineList);
+        Online.RefreshError = FailureText(r);
+        Online.RefreshState = RefreshDone;
         return;
     }
-    OnlineStash.clear();
+    Online.OnlineStash.clear();
     // A second download (after a stored submission) replaces the first one's rows.
     ScoreRefList old;
-    TakeRows(OnlineList, old, difficulty);
+    TakeRows(Online.OnlineList, old, difficulty);
     if (missing) {
         if (!SubmitCandidate(difficulty)) RefreshEnds(false);
         return;
@@ -298,9 +277,9 @@ static void TableAnswered(const OnlineReply& r, int difficulty) {
     const ScoreRefList rows = ParseTableRows(r.body, difficulty, CurrentLevel(), CurrentFlags());
     bool offer = int(rows.size()) < MaxTableRows;
     for (const ScoreRef& row : rows) {
-        OnlineList.push_back(row);
+        Online.OnlineList.push_back(row);
         // The candidate goes up when it would enter the downloaded table.
-        if (SubmissionCandidate && SubmissionCandidate->Score >= row->Score) offer = true;
+        if (TableView.SubmissionCandidate && TableView.SubmissionCandidate->Score >= row->Score) offer = true;
     }
     if (offer && SubmitCandidate(difficulty)) return;
     RefreshEnds(true);
@@ -312,24 +291,24 @@ static void SubmissionAnswered(const OnlineReply& r, int difficulty) {
         StartRequest(OnlineTableRequest, TablePath(TableOf(difficulty)), 0, difficulty);
         return;
     }
-    if (r.status != 200) RefreshError = "SCORE NOT SENT: " + FailureText(r);
+    if (r.status != 200) Online.RefreshError = "SCORE NOT SENT: " + FailureText(r);
     RefreshEnds(true);
 }
 
 void OnlineStep() {
     if (!OnlineBusy()) return;
-    ++OnlinePending.frames;
-    Thttp& http = *OnlinePending.http;
+    ++Online.OnlinePending.frames;
+    Thttp& http = *Online.OnlinePending.http;
     const ThttpStage stage = http.Step();
     if (stage != ThttpDone && stage != ThttpFailed) return;
-    const int kind = OnlinePending.kind, difficulty = OnlinePending.difficulty;
+    const int kind = Online.OnlinePending.kind, difficulty = Online.OnlinePending.difficulty;
     const OnlineReply reply = ReplyOf(http);
     const std::string what = std::string("Online ") + RequestName(kind);
     if (stage == ThttpFailed) LogLine(what + " failed at " + ThttpFaultName(http.fault) + ": " + http.faultDetail);
     else if (reply.status == 0) LogLine(what + " failed at read: not an HTTP reply");
     else if (reply.status != 200 && !(kind == OnlineTableRequest && reply.status == 404))
         LogLine(what + ": server error " + Str(reply.status));
-    OnlinePending = OnlineRequestState();
+    Online.OnlinePending = OnlineRequestState();
     switch (kind) {
         case OnlineLoginRequest: LoginAnswered(reply); break;
         case OnlineTableRequest: TableAnswered(reply, difficulty); break;
@@ -339,38 +318,38 @@ void OnlineStep() {
 
 void CancelOnlineRequest() {
     if (!OnlineBusy()) return;
-    const int kind = OnlinePending.kind;
+    const int kind = Online.OnlinePending.kind;
     LogLine(std::string("Online ") + RequestName(kind) + " cancelled");
-    OnlinePending = OnlineRequestState();
+    Online.OnlinePending = OnlineRequestState();
     if (kind == OnlineLoginRequest) {
-        LoginFailed = 0;
-        LoginError.clear();
+        Online.LoginFailed = 0;
+        Online.LoginError.clear();
         return;
     }
-    OnlineList.splice(OnlineList.end(), OnlineStash);
-    SortNewestFirst(OnlineList);
-    RefreshError.clear();
-    RefreshState = RefreshDone;
+    Online.OnlineList.splice(Online.OnlineList.end(), Online.OnlineStash);
+    SortNewestFirst(Online.OnlineList);
+    Online.RefreshError.clear();
+    Online.RefreshState = RefreshDone;
 }
 
 void RefreshStep() {
-    if (RefreshState == RefreshFetching && !OnlineBusy()) {
+    if (Online.RefreshState == RefreshFetching && !OnlineBusy()) {
         PlaySfx(99, 0.5, 1, 0);
-        RefreshError.clear();
-        StartRequest(OnlineTableRequest, TablePath(TableOf(Difficulty)), 0, Difficulty);
+        Online.RefreshError.clear();
+        StartRequest(OnlineTableRequest, TablePath(TableOf(Program.Difficulty)), 0, Program.Difficulty);
     }
-    if (RefreshState == RefreshDone && !plat::MouseDown(1)) {
-        RefreshState = RefreshIdle;
-        Submitted = 0;
+    if (Online.RefreshState == RefreshDone && !plat::MouseDown(1)) {
+        Online.RefreshState = RefreshIdle;
+        Online.Submitted = 0;
     }
 }
 
 void OnlineTableStep(int X, int Wp, int tabShown) {
     OnlineStep();
-    if (LoggedIn != 0) DrawScoreTable(OnlineList, X, Wp, -(Difficulty + 1), CurrentLevel(), CurrentFlags(), tabShown);
-    if (RefreshState == RefreshRequested) {
-        OnlineStash.clear();
-        TakeRows(OnlineList, OnlineStash, Difficulty);
-        RefreshState = RefreshFetching;
+    if (Online.LoggedIn != 0) DrawScoreTable(Online.OnlineList, X, Wp, -(Program.Difficulty + 1), CurrentLevel(), CurrentFlags(), tabShown);
+    if (Online.RefreshState == RefreshRequested) {
+        Online.OnlineStash.clear();
+        TakeRows(Online.OnlineList, Online.OnlineStash, Program.Difficulty);
+        Online.RefreshState = RefreshFetching;
     }
 }

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "online/thttp.h"
 #include "scores/scores.h"
@@ -29,23 +30,29 @@ struct OnlineRequestState {
     std::unique_ptr<Thttp> http;
 };
 
-extern std::string OnlineServer;  // "host[:port]" named by the build; empty: no server
-extern int LoggedIn;              // set by a successful log-in; never cleared during the run
-extern int LoginFailed;           // the last log-in attempt failed: the form shows why
-extern std::string LoginError;    // why, when the field lengths were fine ("WRONG PASSWORD", ...)
-extern int FieldFocus;            // 0 none, 1 user name, 2 password: which field takes typing
-extern int LastFocus;             // FieldFocus of the previous frame (a click when it changes)
-extern int ButtonLatch;           // 1 while the press that last acted on the tab's button is held
-extern int AutoLoginTried;        // the remembered account has been tried (once a run, when the tab first shows)
-extern OnlineRequestState OnlinePending;  // the request on its way
-extern int RefreshState;          // RefreshIdle .. RefreshDone
-extern int Submitted;             // submissions made during the current refresh (0 or 1)
-extern std::string RefreshError;  // why the last refresh or submission failed ("" when it did not)
-extern ScoreRefList OnlineList;   // rows from the server, GameMode -(mode + 1), newest first
-extern ScoreRefList OnlineStash;  // rows a refresh cleared; put back when the download fails
+// The score server this build names ("" when none).
+std::string BuiltInServer();
 
-// Everything above back to its start value (OnlineServer to the build's).
-void ResetOnlineState();
+// The online service: account, form, refresh and the rows it shows.
+struct OnlineState {
+    std::string OnlineServer = BuiltInServer();  // "host[:port]" named by the build; empty: no server
+    int LoggedIn = 0;              // set by a successful log-in; never cleared during the run
+    int LoginFailed = 0;           // the last log-in attempt failed: the form shows why
+    std::string LoginError;        // why, when the field lengths were fine ("WRONG PASSWORD", ...)
+    int FieldFocus = 0;            // 0 none, 1 user name, 2 password: which field takes typing
+    int LastFocus = 0;             // FieldFocus of the previous frame (a click when it changes)
+    int ButtonLatch = 0;           // 1 while the press that last acted on the tab's button is held
+    int AutoLoginTried = 0;        // the remembered account has been tried (once a run, when the tab first shows)
+    OnlineRequestState OnlinePending;  // the request on its way
+    int RefreshState = RefreshIdle;  // RefreshIdle .. RefreshDone
+    int Submitted = 0;             // submissions made during the current refresh (0 or 1)
+    std::string RefreshError;      // why the last refresh or submission failed ("" when it did not)
+    ScoreRefList OnlineList;       // rows from the server, GameMode -(mode + 1), newest first
+    ScoreRefList OnlineStash;      // rows a refresh cleared; put back when the download fails
+    std::vector<std::string> OnlineLines = std::vector<std::string>(20);  // the server's message, lines 1..19
+    int OnlineCount = 0;           // lines of the message
+};
+extern OnlineState Online;
 
 // A reply as the service sees it: status 0 when the server could not be
 // reached or the reply was cut off (untrusted: its certificate failed the

@@ -11,12 +11,14 @@
 #include <cmath>
 
 #include "audio/sfx.h"
+#include "core/clock.h"
 #include "core/display.h"
 #include "core/program.h"
 #include "input/controls.h"
 #include "online/online.h"
 #include "platform/platform.h"
 #include "present/draw.h"
+#include "scores/scores.h"
 
 
 // The left button is down (a tap shorter than a frame reads as down once:
@@ -54,11 +56,11 @@ static void DrawHints(int X, int& y) {
 // way) acts once per press, however long the press lasts.
 static bool ButtonPressed(bool over) {
     bool pressed = false;
-    if (over && LeftPressed() && ButtonLatch == 0) {
-        ButtonLatch = 1;
+    if (over && LeftPressed() && Online.ButtonLatch == 0) {
+        Online.ButtonLatch = 1;
         pressed = true;
     }
-    if (!plat::MouseDown(1)) ButtonLatch = 0;
+    if (!plat::MouseDown(1)) Online.ButtonLatch = 0;
     return pressed;
 }
 
@@ -67,7 +69,7 @@ static bool ButtonPressed(bool over) {
 // top left.
 static void WaitingLine(int x, int y) {
     if (!OnlineBusy()) return;
-    const int f = OnlinePending.frames;
+    const int f = Online.OnlinePending.frames;
     const int lit = (f / 4) % 8;
     const float cx = float(x + 10), cy = float(y + 13);
     for (int i = 0; i < 8; ++i) {
@@ -82,9 +84,9 @@ static void WaitingLine(int x, int y) {
 }
 
 static std::string FailureMessage() {
-    if (OnlineUser.size() < 4) return "USERNAME TOO SHORT";
-    if (OnlinePassword.size() < 4) return "PASSWORD TOO SHORT";
-    return LoginError.empty() ? "WRONG PASSWORD" : LoginError;
+    if (ScoreBook.OnlineUser.size() < 4) return "USERNAME TOO SHORT";
+    if (ScoreBook.OnlinePassword.size() < 4) return "PASSWORD TOO SHORT";
+    return Online.LoginError.empty() ? "WRONG PASSWORD" : Online.LoginError;
 }
 
 // One field: label, box, text (or stars), cursor, focus by click, typing.
@@ -97,7 +99,7 @@ static void Field(int X, int labelY, int boxY, const char* label, int focusValue
     UseFont(1, 3);
     SetInk(255, 255, 0);
     bool on = (t % 750 >= 325) == cursorOnHigh;
-    if (FieldFocus == focusValue) {
+    if (Online.FieldFocus == focusValue) {
         SetInk(100, 255, 100);
         on = (t % 500 >= 250) == cursorOnHigh;
     }
@@ -105,38 +107,38 @@ static void Field(int X, int labelY, int boxY, const char* label, int focusValue
     if (over) {
         SetInk(100, 255, 255);
         if (LeftPressed()) {
-            if (FieldFocus != focusValue) ForgetFieldKeys();
-            FieldFocus = focusValue;
+            if (Online.FieldFocus != focusValue) ForgetFieldKeys();
+            Online.FieldFocus = focusValue;
             while (plat::GetChar() != 0) {
             }
         }
     }
     const std::string shown = hide ? std::string(text.size(), '*') : text;
     PrintAt(X + 20, boxY, shown + (on ? "_" : ""));
-    if (FieldFocus == focusValue) {
+    if (Online.FieldFocus == focusValue) {
         text = TypeInto(text);
-        if (!over && LeftPressed()) FieldFocus = 0;
+        if (!over && LeftPressed()) Online.FieldFocus = 0;
     }
 }
 
 // Enter leaves a field; Down or Tab goes to the password, Up or Tab back.
 static void FieldKeys() {
-    if (FieldFocus == 0) return;
+    if (Online.FieldFocus == 0) return;
     const int enter = plat::KeyHit(KeyEnter), tab = plat::KeyHit(KeyTab);
     const int up = plat::KeyHit(KeyArrowUp), down = plat::KeyHit(KeyArrowDown);
-    if (enter > 0) FieldFocus = 0;
-    else if (FieldFocus == 1 && (down > 0 || tab > 0)) FieldFocus = 2;
-    else if (FieldFocus == 2 && (up > 0 || tab > 0)) FieldFocus = 1;
+    if (enter > 0) Online.FieldFocus = 0;
+    else if (Online.FieldFocus == 1 && (down > 0 || tab > 0)) Online.FieldFocus = 2;
+    else if (Online.FieldFocus == 2 && (up > 0 || tab > 0)) Online.FieldFocus = 1;
 }
 
 // The log-in the tab started by itself: no form while it runs.
 static void AutoLoginView(int X) {
-    const int H = VirtualHeight;
+    const int H = Screen.VirtualHeight;
     UseFont(1, 3);
     SetInk(255, 255, 255, 1);
     PrintAt(X + 10, H - 542, "Welcome back,");
     SetInk(255, 255, 180);
-    PrintAt(X + 30, H - 512, OnlineUser);
+    PrintAt(X + 30, H - 512, ScoreBook.OnlineUser);
     WaitingLine(X + 10, H - 452);
     UseFont(1, 2);
     SetInk(255, 180, 0);
@@ -147,25 +149,25 @@ static void AutoLoginView(int X) {
 }
 
 static void LoginForm(int X) {
-    const int H = VirtualHeight;
+    const int H = Screen.VirtualHeight;
     int y = H - 542;
     DrawHints(X, y);
     if (OnlineBusy()) {
         y += 30;
         WaitingLine(X + 10, y);
         y += 30;
-    } else if (LoginFailed != 0) {
+    } else if (Online.LoginFailed != 0) {
         y += 30;
         SetInk(255, 0, 0);
         PrintAt(X + 10, y, FailureMessage());
         y += 30;
     }
-    if (FieldFocus != LastFocus) {
-        LastFocus = FieldFocus;
+    if (Online.FieldFocus != Online.LastFocus) {
+        Online.LastFocus = Online.FieldFocus;
         PlaySfx(99, 1, 1, 0);
     }
-    Field(X, H - 150, H - 120, "Username", 1, OnlineUser, false, true);
-    Field(X, H - 90, H - 60, "Password", 2, OnlinePassword, true, false);
+    Field(X, H - 150, H - 120, "Username", 1, ScoreBook.OnlineUser, false, true);
+    Field(X, H - 90, H - 60, "Password", 2, ScoreBook.OnlinePassword, true, false);
     FieldKeys();
 
     UseFont(1, 2);
@@ -188,7 +190,7 @@ static void LoggedInView(int X, int Wp) {
     const bool busy = OnlineBusy();
     if (ButtonPressed(over)) {
         if (busy) CancelOnlineRequest();
-        else if (RefreshState == RefreshIdle) RefreshState = RefreshRequested;
+        else if (Online.RefreshState == RefreshIdle) Online.RefreshState = RefreshRequested;
     }
     PrintAt(X + Wp / 2, 120, busy ? "Cancel" : "Refresh Scores", 1, 0);
     SetInk(180, 180, 180);
@@ -199,25 +201,25 @@ static void LoggedInView(int X, int Wp) {
         UseFont(1, 2);
         SetInk(180, 180, 180);
         y += 20;
-    } else if (!RefreshError.empty()) {
+    } else if (!Online.RefreshError.empty()) {
         // Said first, in red, where the message of the day starts.
         SetInk(255, 80, 80);
-        PrintAt(X + 10, y + 20, RefreshError);
+        PrintAt(X + 10, y + 20, Online.RefreshError);
         SetInk(180, 180, 180);
         y += 20;
     }
-    for (int i = 1; i <= OnlineCount && i <= 19; ++i)
-        if (!OnlineLines[size_t(i)].empty()) PrintAt(X + 10, y + 20 * i, OnlineLines[size_t(i)]);
+    for (int i = 1; i <= Online.OnlineCount && i <= 19; ++i)
+        if (!Online.OnlineLines[size_t(i)].empty()) PrintAt(X + 10, y + 20 * i, Online.OnlineLines[size_t(i)]);
 }
 
 void OnlineTab(int X, int Wp) {
     // The first time the tab shows, a remembered account logs in by itself.
-    if (AutoLoginTried == 0) {
-        AutoLoginTried = 1;
-        if (LoggedIn == 0) PerformAutoLogin();
+    if (Online.AutoLoginTried == 0) {
+        Online.AutoLoginTried = 1;
+        if (Online.LoggedIn == 0) PerformAutoLogin();
     }
-    if (LoggedIn != 0) LoggedInView(X, Wp);
-    else if (OnlineBusy() && OnlinePending.automatic != 0) AutoLoginView(X);
+    if (Online.LoggedIn != 0) LoggedInView(X, Wp);
+    else if (OnlineBusy() && Online.OnlinePending.automatic != 0) AutoLoginView(X);
     else LoginForm(X);
     RefreshStep();
 }

@@ -11,17 +11,7 @@
 
 #include "platform/net_client.h"
 
-int ThttpConnectTimeoutMs = 3000;
-int ThttpReadTimeoutMs = 10000;
-int ThttpReplyCap = 1 << 20;
-std::string ThttpTrustFile;
-
-void ResetThttpState() {
-    ThttpConnectTimeoutMs = 3000;
-    ThttpReadTimeoutMs = 10000;
-    ThttpReplyCap = 1 << 20;
-    ThttpTrustFile.clear();
-}
+ThttpState HttpLimits;
 
 const char* ThttpFaultName(ThttpFault fault) {
     switch (fault) {
@@ -178,7 +168,7 @@ int Thttp::Begin(const std::string& server, int autoCloseFlag) {
     bool tls = false;
     Close();
     in_ = ThttpReplyBytes();
-    in_.cap = size_t(ThttpReplyCap < 0 ? 0 : ThttpReplyCap);
+    in_.cap = size_t(HttpLimits.ThttpReplyCap < 0 ? 0 : HttpLimits.ThttpReplyCap);
     reply_.clear();
     request_.clear();
     queued_ = false;
@@ -192,7 +182,7 @@ int Thttp::Begin(const std::string& server, int autoCloseFlag) {
     }
     host = hostPort;
     autoClose = autoCloseFlag;
-    sock = plat::NetClientOpen(name, port, tls, ThttpTrustFile);
+    sock = plat::NetClientOpen(name, port, tls, HttpLimits.ThttpTrustFile);
     stage = ThttpConnecting;
     last_ = NowMs();
     spent_ = 0;
@@ -244,11 +234,11 @@ ThttpStage Thttp::Step() {
             return stage;
         }
         if (net != plat::NetReady) {
-            if (spent >= ThttpConnectTimeoutMs)
+            if (spent >= HttpLimits.ThttpConnectTimeoutMs)
                 Fail(ThttpFaultTimeOut, (net == plat::NetResolving    ? "looking up the name after "
                                          : net == plat::NetConnecting ? "connecting after "
                                                                       : "in the TLS handshake after ") +
-                                            std::to_string(ThttpConnectTimeoutMs) + " ms");
+                                            std::to_string(HttpLimits.ThttpConnectTimeoutMs) + " ms");
             return stage;
         }
         stage = ThttpConnected;
@@ -295,9 +285,9 @@ ThttpStage Thttp::Step() {
             return stage;
         }
     }
-    if ((stage == ThttpSending || stage == ThttpReceiving) && Spend() >= ThttpReadTimeoutMs)
+    if ((stage == ThttpSending || stage == ThttpReceiving) && Spend() >= HttpLimits.ThttpReadTimeoutMs)
         Fail(ThttpFaultTimeOut, std::string(stage == ThttpSending ? "sending" : "reading") + " after " +
-                                    std::to_string(ThttpReadTimeoutMs) + " ms (" + std::to_string(in_.raw.size()) +
+                                    std::to_string(HttpLimits.ThttpReadTimeoutMs) + " ms (" + std::to_string(in_.raw.size()) +
                                     " bytes received)");
     return stage;
 }

@@ -17,12 +17,14 @@
 #include <string>
 #include <vector>
 
-extern int ThttpConnectTimeoutMs;  // 3000: looking up, connecting, the TLS handshake
-extern int ThttpReadTimeoutMs;     // 10000: writing the request and reading the whole reply
-extern int ThttpReplyCap;          // 1 MB
-extern std::string ThttpTrustFile; // PEM file of the authorities trusted for TLS; "": the system's
-// Puts the limits and the trust file back to their start values.
-void ResetThttpState();
+// The HTTP client's time-outs, reply cap and trusted authorities.
+struct ThttpState {
+    int ThttpConnectTimeoutMs = 3000;  // 3000: looking up, connecting, the TLS handshake
+    int ThttpReadTimeoutMs = 10000;    // 10000: writing the request and reading the whole reply
+    int ThttpReplyCap = 1 << 20;       // 1 MB
+    std::string ThttpTrustFile;        // PEM file of the authorities trusted for TLS; "": the system's
+};
+extern ThttpState HttpLimits;
 
 // How far a request has come.
 enum ThttpStage { ThttpIdle, ThttpConnecting, ThttpConnected, ThttpSending, ThttpReceiving, ThttpDone, ThttpFailed };

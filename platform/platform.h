@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,10 +60,17 @@ void Shutdown();
 std::string ExeDir();
 // Tests move the program's folder elsewhere ("" restores the real one).
 void SetExeDir(const std::string& dir);
-// Ends the process with the given status. Tests install a hook instead.
+// Ends the process with the given status, or hands it to the installed
+// exit handler (tests).
 [[noreturn]] void Exit(int code);
-// Replaces what Exit does (the hook must not return; tests throw from it).
-void SetExitHook(std::function<void(int)> hook);
+// What Exit does instead of ending the process: a test double installed
+// with SetExitHandler.
+struct ExitHandler {
+    virtual ~ExitHandler() = default;
+    virtual void Exit(int code) = 0;  // must not return (tests throw from it)
+};
+// Installs an exit handler (nullptr restores the real exit).
+void SetExitHandler(ExitHandler* handler);
 // Memory in use by the program in bytes (0 when unknown).
 int64_t MemoryInUse();
 // True when standard error is a terminal (progress lines are for people).
@@ -95,8 +101,6 @@ LocalTime Now();
 struct DisplayMode { int width, height, depth, hz; };
 // The display modes the machine offers, in the order it reports them.
 std::vector<DisplayMode> ListModes();
-// True when a mode of w x h at this depth exists at any refresh rate.
-bool ModeExists(int w, int h, int depth);
 // Tests replace the machine's mode list (nullptr restores it).
 void SetFakeModes(const std::vector<DisplayMode>* modes);
 
@@ -107,12 +111,19 @@ void SetFakeModes(const std::vector<DisplayMode>* modes);
 int DesktopDepth();
 // Opens a resizable window of width x height (depth 0), or full screen
 // (depth > 0): a borderless window over the whole desktop at the desktop's
-// own mode; the monitor's mode is never changed. Either way the picture is
-// scaled to the window's drawing area with its aspect ratio kept.
+// own mode; the monitor's mode is never changed. Where no window manager
+// makes the window full screen (a bare X server), it is placed and sized
+// over the display itself. Either way the picture is scaled to the window's
+// drawing area with its aspect ratio kept.
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer);
-// Tests make OpenDisplay fail for the requests refuse answers true for
-// (an empty function restores the machine's own answer).
-void SetDisplayRefusal(std::function<bool(int width, int height, int depth, int renderer)> refuse);
+// Requests OpenDisplay fails for on top of the machine's own refusals: a
+// test double installed with SetDisplayRefusal.
+struct DisplayRefusal {
+    virtual ~DisplayRefusal() = default;
+    virtual bool Refuse(int width, int height, int depth, int renderer) = 0;
+};
+// Installs a refusal (nullptr restores the machine's own answer).
+void SetDisplayRefusal(DisplayRefusal* refusal);
 // Switches the open display between window and full screen in place.
 void SetFullscreen(bool on);
 bool Fullscreen();
@@ -142,6 +153,10 @@ PictureRect FitPicture(int areaW, int areaH, int virtW, int virtH);
 // have more pixels than points) showing a virtW x virtH picture.
 void WindowToVirtual(float wx, float wy, int winW, int winH, int areaW, int areaH, int virtW, int virtH,
                      float& vx, float& vy);
+// Hands everything drawn so far to the renderer and its driver, so that the
+// picture is drawn while the program waits; Present then only shows it.
+// Drawing after it is still shown (Present hands that over too).
+void SubmitFrame();
 // Presents the back buffer (vsync: wait for the retrace).
 void Present(bool vsync);
 // Number of Present calls so far (scripted input counts frames by it).
@@ -167,7 +182,6 @@ float GetRotation();
 // scale and rotation. Rectangles and ovals turn about their top-left corner.
 void DrawRect(float x, float y, float w, float h);
 void DrawLine(float x1, float y1, float x2, float y2);
-void DrawPlot(float x, float y);
 void DrawOval(float x, float y, float w, float h);
 // Primitives (shapes, image frames, texts) submitted to the renderer so far.
 uint64_t DrawCalls();
@@ -236,6 +250,7 @@ struct InputState {
     bool closeRequested = false;
     int fullscreenToggles = 0;   // Alt+Enter presses not yet served
     bool focusLost = false;      // focus lost or window minimised since the last check
+    bool background = false;     // the window does not have the focus now
     bool hidden = false;         // the window is minimised or hidden now
     void Press(int key);
     void Release(int key);
@@ -277,6 +292,8 @@ int FullscreenToggles();
 bool FocusLost();
 // True while the window is minimised or hidden (nothing drawn is seen).
 bool WindowHidden();
+// True while another window has the focus.
+bool WindowInBackground();
 // Forgets all held keys, hits and typed characters.
 void FlushInput();
 // Windows virtual-key code of a keyboard scancode (a USB HID usage, as SDL

@@ -11,28 +11,22 @@
 #include "platform/platform.h"
 #include "present/draw.h"
 
-float BackgroundColour[3] = {0.2f, 0.0f, 1.0f};
-float BackgroundTarget[3] = {0.2f, 0.0f, 1.0f};
-
-void ResetBackgroundState() {
-    const float start[3] = {0.2f, 0.0f, 1.0f};
-    for (int i = 0; i < 3; ++i) BackgroundColour[i] = BackgroundTarget[i] = start[i];
-}
+BackgroundState Backdrop;
 
 void DrawBackground() {
     ResetDrawState();
     for (int c = 0; c < 3; ++c)
-        BackgroundColour[c] = BackgroundColour[c] - (BackgroundColour[c] - BackgroundTarget[c]) / 16;
+        Backdrop.BackgroundColour[c] = Backdrop.BackgroundColour[c] - (Backdrop.BackgroundColour[c] - Backdrop.BackgroundTarget[c]) / 16;
     for (int c = 0; c < 3; ++c)
-        if (std::fabs(BackgroundColour[c] - BackgroundTarget[c]) < 0.005f) BackgroundColour[c] = BackgroundTarget[c];
+        if (std::fabs(Backdrop.BackgroundColour[c] - Backdrop.BackgroundTarget[c]) < 0.005f) Backdrop.BackgroundColour[c] = Backdrop.BackgroundTarget[c];
 
     int brightness = 25;
     DrawRotation(-45);
-    for (int y = 0; y <= VirtualHeight; y += 10) {
+    for (int y = 0; y <= Screen.VirtualHeight; y += 10) {
         ++brightness;
-        SetInk(double(brightness) * BackgroundColour[0], double(brightness) * BackgroundColour[1],
-               double(brightness) * BackgroundColour[2]);
-        plat::DrawRect(-100.f, float(3 * y), float(VirtualWidth + 1800), 30.f);
+        SetInk(double(brightness) * Backdrop.BackgroundColour[0], double(brightness) * Backdrop.BackgroundColour[1],
+               double(brightness) * Backdrop.BackgroundColour[2]);
+        plat::DrawRect(-100.f, float(3 * y), float(Screen.VirtualWidth + 1800), 30.f);
     }
     ResetDrawState();
 }

@@ -1,11 +1,12 @@
 // background.h — the shared animated backdrop.
 #pragma once
 
-extern float BackgroundColour[3];  // backdrop colour now shown (r, g, b factors)
-extern float BackgroundTarget[3];  // backdrop colour being approached
-
-// Puts both colours back to the start-up blue.
-void ResetBackgroundState();
+// The backdrop's colour.
+struct BackgroundState {
+    float BackgroundColour[3] = {0.2f, 0.0f, 1.0f};  // backdrop colour now shown (r, g, b factors)
+    float BackgroundTarget[3] = {0.2f, 0.0f, 1.0f};  // backdrop colour being approached
+};
+extern BackgroundState Backdrop;
 
 // Glides BackgroundColour toward BackgroundTarget and paints the rotated bands.
 void DrawBackground();

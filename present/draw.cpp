@@ -14,27 +14,12 @@
 #include "core/settings.h"
 #include "platform/platform.h"
 
-int DrawCount[20];
-int DrawLimit[20];
-int PointerX = 0, PointerY = 0;
-int PrevPointerX = 0, PrevPointerY = 0;
-int ClickLeft = 0, ClickRight = 0;
-int FrameParity = 0;
-
-void ResetDrawingState() {
-    std::fill(std::begin(DrawCount), std::end(DrawCount), 0);
-    std::fill(std::begin(DrawLimit), std::end(DrawLimit), 0);
-    DrawLimit[1] = 50000;
-    DrawLimit[2] = 50000;
-    PointerX = PointerY = PrevPointerX = PrevPointerY = 0;
-    ClickLeft = ClickRight = 0;
-    FrameParity = 0;
-}
+DrawingState Drawing;
 
 void UseFont(int family, int size) {
     if (family < 1 || family > 3) family = 1;
     if (size < 0 || size > 8) size = 0;
-    plat::SetFont(FontTable[(family - 1) * 10 + size]);
+    plat::SetFont(Assets.FontTable[(family - 1) * 10 + size]);
 }
 
 void UseFontHandle(int font) { plat::SetFont(font); }
@@ -79,15 +64,15 @@ void ResetDrawState() {
 
 void BeginFrame(int clear) {
     if (clear == 1) plat::Cls();
-    for (int i = 1; i <= 10; ++i) DrawCount[i] = 0;
+    for (int i = 1; i <= 10; ++i) Drawing.DrawCount[i] = 0;
 }
 
-bool ShownFrame() { return Settings[ESS] != 1 || FrameParity == 0; }
+bool ShownFrame() { return Config.Settings[ESS] != 1 || Drawing.FrameParity == 0; }
 
 // Takes one draw from a slot's budget; false when the slot is spent.
 static bool Spend(int slot) {
-    if (slot < 0 || slot >= 20 || DrawCount[slot] >= DrawLimit[slot]) return false;
-    ++DrawCount[slot];
+    if (slot < 0 || slot >= 20 || Drawing.DrawCount[slot] >= Drawing.DrawLimit[slot]) return false;
+    ++Drawing.DrawCount[slot];
     return true;
 }
 
@@ -120,7 +105,6 @@ void DrawGlowSprite(int image, int x, int y, int frame, int glowImage, double gl
 }
 
 bool MouseOver(int x, int y, int w, int h) {
-    return PointerX > x && PointerY > y && PointerX < x + w && PointerY < y + h;
+    return Drawing.PointerX > x && Drawing.PointerY > y && Drawing.PointerX < x + w && Drawing.PointerY < y + h;
 }
 
-uint32_t Millis() { return plat::Millis(); }

@@ -9,12 +9,16 @@
 #include <cstdint>
 #include <string>
 
-extern int DrawCount[20];   // draws this frame: 1 sprites, 2 glow, 3 particles
-extern int DrawLimit[20];   // most draws per frame allowed in each slot
-extern int PointerX, PointerY;          // pointer this frame (virtual coordinates)
-extern int PrevPointerX, PrevPointerY;  // pointer the frame before
-extern int ClickLeft, ClickRight;       // buttons hit since last sampled
-extern int FrameParity;                 // toggled by every PresentFrame
+// Sprite budgets and the pointer of this frame.
+struct DrawingState {
+    int DrawCount[20] = {};                  // draws this frame: 1 sprites, 2 glow, 3 particles
+    int DrawLimit[20] = {0, 50000, 50000};   // most draws per frame allowed in each slot
+    int PointerX = 0, PointerY = 0;          // pointer this frame (virtual coordinates)
+    int PrevPointerX = 0, PrevPointerY = 0;  // pointer the frame before
+    int ClickLeft = 0, ClickRight = 0;       // buttons hit since last sampled
+    int FrameParity = 0;                     // toggled by every PresentFrame
+};
+extern DrawingState Drawing;
 
 // Selects FontTable entry (family-1)*10 + size (family 1..3, size 0..8).
 void UseFont(int family, int size);
@@ -42,10 +46,5 @@ void DrawSprite(int image, int x, int y, int frame, int slot);
 void DrawGlowSprite(int image, int x, int y, int frame, int glowImage, double glowScale, double glowAlpha);
 // Pointer strictly inside the rectangle.
 bool MouseOver(int x, int y, int w, int h);
-// The platform's millisecond clock.
-uint32_t Millis();
 // True when this frame will be presented (ESS off, or FrameParity 0).
 bool ShownFrame();
-// Resets the counters, limits and pointer state above to start-up values
-// (ResetDrawState, by contrast, resets the renderer's colour, scale and turn).
-void ResetDrawingState();

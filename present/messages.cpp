@@ -8,13 +8,11 @@
 #include "core/assets.h"
 #include "core/display.h"
 #include "core/fields.h"
-#include "core/program.h"
 #include "platform/platform.h"
 #include "present/draw.h"
+#include "present/frame.h"
 
-std::list<std::shared_ptr<ment>> MessageList;
-std::list<std::shared_ptr<ore>> FloaterList;
-double ScrollX = 0, ScrollY = 0;
+MessageState Messages;
 
 const int MessageFrames = 180;  // a message lives three seconds
 const int MessageFlash = 60;    // shown black on yellow while tick is below this
@@ -24,11 +22,11 @@ void AddMessage(const std::string& text, int c) {
     auto m = std::make_shared<ment>();
     m->txt = text;
     m->c = c;
-    MessageList.push_back(m);
+    Messages.MessageList.push_back(m);
 }
 
 void AddFloater(int n, double x, double y, int r, int g, int b) {
-    GameScore += n;
+    if (PresenterHooks.scorePoints) PresenterHooks.scorePoints(n);
     auto f = std::make_shared<ore>();
     f->n = n;
     f->x = x;
@@ -37,28 +35,28 @@ void AddFloater(int n, double x, double y, int r, int g, int b) {
     f->r = r;
     f->g = g;
     f->b = b;
-    FloaterList.push_back(f);
+    Messages.FloaterList.push_back(f);
 }
 
 void DrawFloaters() {
-    UseFontHandle(ExtraFonts[3]);
+    UseFontHandle(Assets.ExtraFonts[3]);
     ResetDrawState();
-    for (auto it = FloaterList.begin(); it != FloaterList.end();) {
+    for (auto it = Messages.FloaterList.begin(); it != Messages.FloaterList.end();) {
         const std::shared_ptr<ore> f = *it;  // held while drawn, even if removed
         f->t -= 1;
         f->y -= 0.25;
         SetInk(f->r, f->g, f->b, double(f->t) / FloaterFrames);
-        PrintAt(int(f->x - ScrollX), int(f->y - ScrollY), Str(f->n), 1, 1);
-        if (f->t <= 0) it = FloaterList.erase(it);
+        PrintAt(int(f->x - Messages.ScrollX), int(f->y - Messages.ScrollY), Str(f->n), 1, 1);
+        if (f->t <= 0) it = Messages.FloaterList.erase(it);
         else ++it;
     }
 }
 
 void DrawMessages() {
     ResetDrawState();
-    UseFontHandle(ExtraFonts[3]);
-    int y = VirtualHeight - 16;
-    for (auto it = MessageList.begin(); it != MessageList.end();) {
+    UseFontHandle(Assets.ExtraFonts[3]);
+    int y = Screen.VirtualHeight - 16;
+    for (auto it = Messages.MessageList.begin(); it != Messages.MessageList.end();) {
         const std::shared_ptr<ment> m = *it;
         m->tick += 1;
         const bool fresh = m->tick < MessageFlash;
@@ -69,13 +67,8 @@ void DrawMessages() {
         else SetInk(255, 255, 255, 1);
         PrintAt(0, y, m->txt, 0, 0);
         y -= 14;
-        if (m->tick >= MessageFrames) it = MessageList.erase(it);
+        if (m->tick >= MessageFrames) it = Messages.MessageList.erase(it);
         else ++it;
     }
 }
 
-void ResetMessageState() {
-    MessageList.clear();
-    FloaterList.clear();
-    ScrollX = ScrollY = 0;
-}

@@ -19,14 +19,17 @@ struct ore {
     int r = 0, g = 0, b = 0;  // colour
 };
 
-extern std::list<std::shared_ptr<ment>> MessageList;
-extern std::list<std::shared_ptr<ore>> FloaterList;
-extern double ScrollX, ScrollY;  // scroll offset of floating numbers (0 here)
-
-// No messages, no floating numbers, no scroll.
-void ResetMessageState();
+// The notices and floating numbers on screen.
+struct MessageState {
+    std::list<std::shared_ptr<ment>> MessageList;  // in the order added
+    std::list<std::shared_ptr<ore>> FloaterList;   // in the order added
+    double ScrollX = 0, ScrollY = 0;               // scroll offset of floating numbers (0 here)
+};
+extern MessageState Messages;
 
 void AddMessage(const std::string& text, int c);
+// A floating number n at (x, y) in colour r, g, b; its points go to the
+// game through the presenter's scorePoints hook.
 void AddFloater(int n, double x, double y, int r, int g, int b);
 // Draws and ages the floating numbers.
 void DrawFloaters();

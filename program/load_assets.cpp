@@ -30,7 +30,7 @@ static void Require(int handle, const std::string& file) {
     LogLine("");
     LogLine("ERROR : required file missing or unreadable : " + where);
     CloseDebugLog();
-    plat::DeleteFile("../" + GameFolder + "crash.dat");  // from Common/ or the game folder alike
+    plat::DeleteFile("../" + Identity.GameFolder + "crash.dat");  // from Common/ or the game folder alike
     std::fprintf(stderr, "mrdangleton: required file missing or unreadable: %s\n", where.c_str());
     plat::Exit(1);
 }
@@ -60,24 +60,24 @@ static int Scaled(int base, double factor) { return int(base * factor); }
 
 static void LoadFonts() {
     double a = 1, b = 1;
-    if (ScreenWidth < 600) a = 1.5, b = 2;
-    else if (ScreenWidth < 900) a = 1.2, b = 1.4;
-    const std::string main = ScreenWidth <= 800 ? "SVBasicManual.ttf" : "November.ttf";
+    if (Screen.ScreenWidth < 600) a = 1.5, b = 2;
+    else if (Screen.ScreenWidth < 900) a = 1.2, b = 1.4;
+    const std::string main = Screen.ScreenWidth <= 800 ? "SVBasicManual.ttf" : "November.ttf";
     const std::string display = "Blue Highway.ttf";
     const std::string decorative = "Acknowledge TT BRK.ttf";
 
-    PutFont(ExtraFonts[1], main, Scaled(24, a));
-    PutFont(ExtraFonts[2], main, Scaled(16, b));
-    PutFont(ExtraFonts[3], main, Scaled(16, b));
-    PutFont(ExtraFonts[4], main, Scaled(20, a));
-    PutFont(ExtraFonts[5], display, Scaled(96, a));
-    PutFont(ExtraFonts[6], display, Scaled(72, a));
-    PutFont(ExtraFonts[7], display, Scaled(32, a));
+    PutFont(Assets.ExtraFonts[1], main, Scaled(24, a));
+    PutFont(Assets.ExtraFonts[2], main, Scaled(16, b));
+    PutFont(Assets.ExtraFonts[3], main, Scaled(16, b));
+    PutFont(Assets.ExtraFonts[4], main, Scaled(20, a));
+    PutFont(Assets.ExtraFonts[5], display, Scaled(96, a));
+    PutFont(Assets.ExtraFonts[6], display, Scaled(72, a));
+    PutFont(Assets.ExtraFonts[7], display, Scaled(32, a));
 
     const int bases[9] = {8, 12, 18, 24, 32, 40, 52, 64, 96};
     const std::string* families[3] = {&main, &display, &decorative};
     for (int f = 0; f < 3; ++f)
-        for (int s = 0; s < 9; ++s) PutFont(FontTable[f * 10 + s], *families[f], Scaled(bases[s], a));
+        for (int s = 0; s < 9; ++s) PutFont(Assets.FontTable[f * 10 + s], *families[f], Scaled(bases[s], a));
 }
 
 // The one loading frame: the backdrop, and the jingle on channel slot 256.
@@ -85,14 +85,14 @@ static void ShowLoadingFrame() {
     BeginFrame(1);
     DrawBackground();
     const int channel = plat::AllocChannel();
-    if (channel) plat::CueSound(BadgeSound, channel);
-    ChannelTable[256] = channel;
+    if (channel) plat::CueSound(Assets.BadgeSound, channel);
+    Assets.ChannelTable[256] = channel;
     if (channel) {
-        plat::SetChannelVolume(channel, float(VolumeShare(Settings[Sound], Settings[Master])));
+        plat::SetChannelVolume(channel, float(VolumeShare(Config.Settings[Sound], Config.Settings[Master])));
         plat::ResumeChannel(channel);
     }
     plat::Present(false);
-    FirstFrameShown = 1;
+    Screen.FirstFrameShown = 1;
 }
 
 void LoadCommonAssets() {
@@ -110,25 +110,25 @@ void LoadCommonAssets() {
     LogLine("\tDefault Fonts");
     LoadFonts();
     LogLine("\tDefault Icons");
-    PutImage(IconStrip, "icons.png", 16, 16, 64, plat::ImageMasked | plat::ImageFiltered);
-    PutImage(IconStripMasked, "icons.png", 16, 16, 64, plat::ImageMasked);
+    PutImage(Assets.IconStrip, "icons.png", 16, 16, 64, plat::ImageMasked | plat::ImageFiltered);
+    PutImage(Assets.IconStripMasked, "icons.png", 16, 16, 64, plat::ImageMasked);
     LogLine("\tLogos");
     const bool fifty = TitleWord1.find("Spoolrack 50") != std::string::npos;
-    PutImage(CollectionLogo, fifty ? "logo50.png" : "logo.png", 0, 0, 1, plat::ImageMasked | plat::ImageFiltered);
-    PutImage(SiteLogo, "Halvex.png", 0, 0, 1, plat::ImageMasked | plat::ImageFiltered);
+    PutImage(Assets.CollectionLogo, fifty ? "logo50.png" : "logo.png", 0, 0, 1, plat::ImageMasked | plat::ImageFiltered);
+    PutImage(Assets.SiteLogo, "Halvex.png", 0, 0, 1, plat::ImageMasked | plat::ImageFiltered);
     LogLine("\tBadgeGet");
-    PutSound(BadgeSound, "open.ogg");
-    Require(BadgeSound, "open.ogg");
+    PutSound(Assets.BadgeSound, "open.ogg");
+    Require(Assets.BadgeSound, "open.ogg");
 
     // 7. The loading frame, the first time only.
-    if (FirstFrameShown == 0) ShowLoadingFrame();
+    if (Screen.FirstFrameShown == 0) ShowLoadingFrame();
 
     // 8.-9. Into the game's folder; the badges.
     LogLine("");
     LogLine("Switching to Game Folder");
     plat::ChangeDir("../");
-    plat::ChangeDir(GameFolder);
-    PutImage(BadgeStrip, "badges.png", 64, 64, 16, plat::ImageMasked | plat::ImageFiltered);
+    plat::ChangeDir(Identity.GameFolder);
+    PutImage(Assets.BadgeStrip, "badges.png", 64, 64, 16, plat::ImageMasked | plat::ImageFiltered);
 
     // 10.-11. The numbered effects that exist; a vanished file keeps its sound.
     LogLine("");
@@ -137,7 +137,7 @@ void LoadCommonAssets() {
         const std::string file = Pad3(n) + ".wav";
         if (!plat::FileExists(file)) continue;
         LogLine("\tSFX(" + Str(n) + ")");
-        PutSound(SoundTable[n], file);
+        PutSound(Assets.SoundTable[n], file);
     }
     LogLine("Sounds loaded");
     LogLine("");
@@ -149,6 +149,6 @@ void LoadCommonAssets() {
 void LoadGameAssets() {
     EngineTest(60, 2);
     LoadMusicSamples();
-    PutImage(TitleLogo, "logo.png", 0, 0, 1, plat::ImageMasked | plat::ImageFiltered);
-    PutImage(OrbImage, "orb.png", 0, 0, 1, plat::ImageMasked | plat::ImageFiltered);
+    PutImage(Assets.TitleLogo, "logo.png", 0, 0, 1, plat::ImageMasked | plat::ImageFiltered);
+    PutImage(Assets.OrbImage, "orb.png", 0, 0, 1, plat::ImageMasked | plat::ImageFiltered);
 }

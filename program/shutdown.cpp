@@ -26,14 +26,14 @@ bool FarewellInputActive() {
 }
 
 void DrawFarewellScreen(bool setupSaved, bool scoresSaved) {
-    const int W = VirtualWidth, H = VirtualHeight;
+    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
     plat::Cls();
     BeginFrame(1);
     ResetDrawState();
     DrawBackground();
     ResetDrawState();
-    plat::DrawImage(CollectionLogo, 256, 256, 0);
-    plat::DrawImage(SiteLogo, float(W - 256), 256, 0);
+    plat::DrawImage(Assets.CollectionLogo, 256, 256, 0);
+    plat::DrawImage(Assets.SiteLogo, float(W - 256), 256, 0);
     UseFont(1, 6);
     SetInk(180, 255, 255, 1);
     PrintAt(W / 2, H / 2, "Thanks for Playing", 1, 1);
@@ -67,7 +67,7 @@ void DrawFarewellScreen(bool setupSaved, bool scoresSaved) {
 void Farewell() {
     // Leaving in order is not a crash: the renderer marker goes, even when the
     // player quits while the display is still being built.
-    plat::DeleteFile(plat::ExeDir() + "Files/" + GameFolder + "crash.dat");
+    plat::DeleteFile(plat::ExeDir() + "Files/" + Identity.GameFolder + "crash.dat");
     plat::ShowPointer(true);
     const bool setupSaved = WriteSetup();
     const bool scoresSaved = SaveScores();

@@ -19,6 +19,7 @@
 #include "present/frame.h"
 #include "program/apply_graphics.h"
 #include "program/state.h"
+#include "scores/record.h"
 #include "scores/scramble.h"
 
 #ifndef MRD_INSTALLED_FILES
@@ -43,11 +44,11 @@ int PreferredAudioDriver(const std::vector<std::string>& names) {
 }
 
 void ChooseAudioDriver() {
-    if (!DriverGiven) Settings[AudioDriver] = PreferredAudioDriver(AudioDriverNames);
+    if (!Config.DriverGiven) Config.Settings[AudioDriver] = PreferredAudioDriver(Config.AudioDriverNames);
     LogLine("Setting Audio Driver");
-    const int d = Settings[AudioDriver];
-    if (d >= 0 && d < int(AudioDriverNames.size())) {
-        const std::string& name = AudioDriverNames[d];
+    const int d = Config.Settings[AudioDriver];
+    if (d >= 0 && d < int(Config.AudioDriverNames.size())) {
+        const std::string& name = Config.AudioDriverNames[d];
         if (plat::AudioDriverExists(name)) {
             if (Upper(name).compare(0, 6, "OPENAL") != 0 || plat::OpenALInstalled())
                 plat::SetAudioDriver(name);
@@ -66,10 +67,10 @@ std::string ChooseWriteFolder(bool filesWritable, const std::string& xdgDataHome
 // Files/ (and the game's folder in it) as the place for the files the
 // program writes, or the user's data folder when they are read-only.
 static std::string SetUpWriteFolder(const std::string& filesDir) {
-    const bool writable = plat::FolderWritable(filesDir) && plat::FolderWritable(filesDir + GameFolder);
+    const bool writable = plat::FolderWritable(filesDir) && plat::FolderWritable(filesDir + Identity.GameFolder);
     std::string folder = ChooseWriteFolder(writable, plat::EnvVar("XDG_DATA_HOME"), plat::EnvVar("HOME"),
                                            writable ? "" : plat::AccountHome());
-    if (!folder.empty() && !plat::MakeFolders(folder + GameFolder)) {
+    if (!folder.empty() && !plat::MakeFolders(folder + Identity.GameFolder)) {
         std::fprintf(stderr, "mrdangleton: cannot make the data folder %s\n", folder.c_str());
         folder.clear();
     }
@@ -110,11 +111,11 @@ bool StartUp() {
     // 2.-12. Program-wide state and its defaults, and the calls upward.
     ResetProgramState();
     InstallProgramHooks();
-    plat::SetCaption(WindowTitle);
-    plat::SetWindowIcon(filesDir + GameFolder + "icon64.png");
+    plat::SetCaption(Identity.WindowTitle);
+    plat::SetWindowIcon(filesDir + Identity.GameFolder + "icon64.png");
     FillAboutText();  // 5.
     plat::ShowPointer(false);
-    LastPresentTime = plat::Millis();
+    Frame.LastPresentTime = plat::Millis();
     SurveyJoysticks();
     BuildDefaultKey();  // 13.
 
@@ -128,37 +129,37 @@ bool StartUp() {
     LogLine(dashes);
     LogLine("Week #" + Str(WeekNumber));
     LogLine(dashes);
-    LogLine(WindowTitle);
+    LogLine(Identity.WindowTitle);
     LogLine(dashes);
     LogLine("");
     LogLine("Loading");
     if (!writeFolder.empty()) LogLine("\tFiles/ is read-only: writing to " + writeFolder);
     // Temporary files of saves cut short by a crash or a kill.
-    const int leftovers = plat::RemoveTempLeftovers("./") + plat::RemoveTempLeftovers(GameFolder);
+    const int leftovers = plat::RemoveTempLeftovers("./") + plat::RemoveTempLeftovers(Identity.GameFolder);
     if (leftovers > 0) LogLine("\tRemoved " + Str(leftovers) + " unfinished temporary file(s)");
 
     // 15.-17. Audio drivers and Setup.ini.
-    AudioDriverNames = plat::AudioDrivers();
-    if (AudioDriverNames.size() > 100) AudioDriverNames.resize(100);
+    Config.AudioDriverNames = plat::AudioDrivers();
+    if (Config.AudioDriverNames.size() > 100) Config.AudioDriverNames.resize(100);
     if (plat::FileExists("Setup.ini")) ReadSetup();
     ChooseAudioDriver();
 
     // 18.-19.
-    LogLine("\tRequested Resolution : " + Str(Settings[Width]) + "x" + Str(Settings[Height]));
+    LogLine("\tRequested Resolution : " + Str(Config.Settings[Width]) + "x" + Str(Config.Settings[Height]));
     LogLine("\tSetup Loaded");
     LogLine("");
     LogLine("Grabbing Previous Scores");
     LogLine("");
-    plat::ChangeDir(GameFolder);
+    plat::ChangeDir(Identity.GameFolder);
 
     // 20.-23. The display and its assets; the loading frame stays 2.5 s.
     const uint32_t t = plat::Millis();
     ApplyGraphics();
-    MouseDriven = 0;
-    ControlPlayers = 4;
-    BadgeCount = 16;
-    InGame = 0;
-    std::fill(std::begin(BestTable), std::end(BestTable), 0);
+    Program.MouseDriven = 0;
+    Program.ControlPlayers = 4;
+    Program.BadgeCount = 16;
+    Program.InGame = 0;
+    std::fill(std::begin(Recording.BestTable), std::end(Recording.BestTable), 0);
     LogLine("Finished Loading");
     HoldLoadingFrame(t);
     return true;

@@ -36,42 +36,36 @@
 #include "scores/table.h"
 
 void ResetProgramState() {
-    // core/
-    ResetLogState();
-    ResetSettingsState();
-    ResetIdentityState();
-    ResetSharedState();
-    ResetDisplayState();
-    ResetAssetState();
-    ResetRandomState();
-    // present/
-    ResetDrawingState();
-    ResetFrameState();
-    ResetMessageState();
-    ResetBackgroundState();
-    // input/, audio/
-    ResetControlState();
-    ResetSfxState();
-    ResetMusicState();
-    // scores/
-    ResetScoreState();
-    ResetScoreFileState();
-    ResetScrambleState();
-    ResetTableState();
-    ResetNameEntryState();
-    ResetRecordState();
-    // game/
-    ResetGameObjectState();
-    ResetPlayState();
-    // menus/
-    ResetSettingsPanelState();
-    ResetEngineTestState();
-    // online/
-    ResetThttpState();
-    ResetOnlineState();
-    // frontend/
-    ResetAboutState();
-    ResetFrontEndState();
+    // Every subsystem's state back to its start values, from the ground up.
+    // The log's file is closed, not just forgotten.
+    CloseDebugLog();
+    DebugFile = {};
+    Config = {};
+    Identity = {};
+    Program = {};
+    Screen = {};
+    Assets = {};
+    ProgramRandom = {};
+    Drawing = {};
+    Frame = {};
+    Messages = {};
+    Backdrop = {};
+    Joypads = {};
+    Effects = {};
+    MusicBox = {};
+    ScoreBook = {};
+    ScoreFile = {};
+    ScrambleKeys = {};
+    TableView = {};
+    NameEntry = {};
+    Recording = {};
+    Game = {};
+    Panel = {};
+    SelfTest = {};
+    HttpLimits = {};
+    Online = {};
+    AboutText = {};
+    Front = {};
 }
 
 // The way out of every loop: a game waiting in name entry is recorded
@@ -90,5 +84,6 @@ void InstallProgramHooks() {
     PresenterHooks.applyGraphics = ApplyGraphics;
     PresenterHooks.farewell = EndProgram;
     PresenterHooks.joysticks = RefreshJoysticks;
+    PresenterHooks.scorePoints = AddPoints;
     RunGame = PlayGame;
 }

@@ -2,6 +2,7 @@
 #include "scores/name_entry.h"
 
 #include "core/assets.h"
+#include "core/clock.h"
 #include "core/display.h"
 #include "core/identity.h"
 #include "core/random.h"
@@ -11,22 +12,21 @@
 #include "present/frame.h"
 #include "scores/scores.h"
 
-int NameEntryActive = 0;
-
+NameEntryState NameEntry;
 
 bool NameCharAllowed(int code) { return code > 31 && code <= 255 && code != '|'; }
 
 static void DrawNameScreen() {
-    const int W = VirtualWidth, H = VirtualHeight;
+    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
     BeginFrame(1);
     ResetDrawState();
     DrawBackground();
     SetInk(0, 255, 0);
-    UseFontHandle(ExtraFonts[6]);
+    UseFontHandle(Assets.ExtraFonts[6]);
     PrintAt(W / 2, H / 2 - 100, "Enter Your Name", 1, 1);
-    UseFontHandle(ExtraFonts[5]);
+    UseFontHandle(Assets.ExtraFonts[5]);
     const std::string cursor = Millis() % 600 < 300 ? "_" : " ";
-    PrintAt(W / 2 - plat::TextWidth(PlayerName) / 2, H / 2, PlayerName + cursor, 0, 1);
+    PrintAt(W / 2 - plat::TextWidth(Identity.PlayerName) / 2, H / 2, Identity.PlayerName + cursor, 0, 1);
 }
 
 // Keeps the screen up (without typing) until Escape, Enter and the left
@@ -35,7 +35,7 @@ static void DrawNameScreen() {
 static void WaitForRelease() {
     while (plat::KeyDown(KeyEscape) || plat::KeyDown(KeyEnter) || plat::MouseDown(1)) {
         DrawNameScreen();
-        PresentFrame(0, 0, 1);
+        PresentFrame(1);
     }
 }
 
@@ -51,19 +51,18 @@ void EnterName() {
     DiscardKeystrokes();
     WaitForRelease();
     DiscardKeystrokes();  // nor what was typed while waiting
-    NameEntryActive = 1;
+    NameEntry.NameEntryActive = 1;
     for (;;) {
         const int ch = plat::GetChar();
-        if (NameCharAllowed(ch) && PlayerName.size() < NameMaxLength) PlayerName += char(ch);
-        if (plat::KeyHit(KeyBackspace) && !PlayerName.empty()) PlayerName.pop_back();
+        if (NameCharAllowed(ch) && Identity.PlayerName.size() < NameMaxLength) Identity.PlayerName += char(ch);
+        if (plat::KeyHit(KeyBackspace) && !Identity.PlayerName.empty()) Identity.PlayerName.pop_back();
         DrawNameScreen();
         const bool done = plat::KeyHit(KeyEnter) || plat::MouseDown(1) || plat::KeyDown(KeyEscape);
-        PresentFrame(0, 0, 1);
+        PresentFrame(1);
         if (done) break;
     }
-    NameEntryActive = 0;
+    NameEntry.NameEntryActive = 0;
     SeedRnd(Millis());
     WaitForRelease();
 }
 
-void ResetNameEntryState() { NameEntryActive = 0; }

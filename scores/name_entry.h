@@ -5,10 +5,11 @@
 // next score record takes.
 #pragma once
 
-extern int NameEntryActive;  // 1 while the name entry screen takes typing
-
-// Name entry not running.
-void ResetNameEntryState();
+// The name entry screen.
+struct NameEntryState {
+    int NameEntryActive = 0;  // 1 while the name entry screen takes typing
+};
+extern NameEntryState NameEntry;
 
 // True when name entry takes this typed character code (32..255, not "|":
 // "|" separates the fields of a score line, and codes above 255 do not

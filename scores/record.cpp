@@ -8,37 +8,35 @@
 #include "scores/score_file.h"
 #include "scores/scores.h"
 
-WaitingGame GameAwaitingName;
-
-void ResetRecordState() { GameAwaitingName = WaitingGame(); }
+RecordState Recording;
 
 bool RecordScore(int64_t score, int32_t badges, int quit) {
     auto s = std::make_shared<Scores>();
     s->Score = score;
     s->Timestamp = MakeTimestamp();
     s->Badges = badges;
-    s->Name = CutName(PlayerName);
-    for (int i = 1; i <= 30; ++i) s->Best[size_t(i)] = BestTable[i];
+    s->Name = CutName(Identity.PlayerName);
+    for (int i = 1; i <= 30; ++i) s->Best[size_t(i)] = Recording.BestTable[i];
     s->Level = 0;
-    s->GameMode = Difficulty;
+    s->GameMode = Program.Difficulty;
     s->GameFlags = 0;
     s->Quit = quit;
-    ScoreList.push_back(s);
-    SortNewestFirst(ScoreList);
+    ScoreBook.ScoreList.push_back(s);
+    SortNewestFirst(ScoreBook.ScoreList);
     if (SaveScores()) return true;
     AddMessage("Your score could not be saved (nuscores.dat)!", 1);
     return false;
 }
 
 void EnterNameAndRecord(int64_t score, int32_t badges, int quit) {
-    GameAwaitingName = WaitingGame{true, score, badges, quit};
+    Recording.GameAwaitingName = WaitingGame{true, score, badges, quit};
     EnterName();
     RecordWaitingGame();
 }
 
 void RecordWaitingGame() {
-    if (!GameAwaitingName.waiting) return;
-    const WaitingGame g = GameAwaitingName;
-    GameAwaitingName = WaitingGame();
+    if (!Recording.GameAwaitingName.waiting) return;
+    const WaitingGame g = Recording.GameAwaitingName;
+    Recording.GameAwaitingName = WaitingGame();
     RecordScore(g.score, g.badges, g.quit);
 }

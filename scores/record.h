@@ -15,10 +15,12 @@ struct WaitingGame {
     int32_t badges = 0;
     int quit = 0;
 };
-extern WaitingGame GameAwaitingName;  // set while name entry runs after a game
-
-// No game waiting.
-void ResetRecordState();
+// What a new record is made from.
+struct RecordState {
+    WaitingGame GameAwaitingName;  // set while name entry runs after a game
+    int BestTable[31] = {};        // per-game bests, entries 1..30
+};
+extern RecordState Recording;
 
 // Appends a record of the game just played (Timestamp now, Name PlayerName
 // cut to NameMaxLength, Best from BestTable, GameMode Difficulty) to

@@ -10,15 +10,12 @@
 #include "core/log.h"
 #include "core/setup_file.h"
 #include "platform/platform.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 
 const std::string ScoreFileName = "nuscores.dat";
 const std::string BestsSeparator = ";]*-\xA3?H38xA3%";
-int LoadedRecordCount = 0;
-bool ScoreFileUnreadable = false;
-bool ScoresLoaded = false;
-std::set<std::string> ScoreFileKnown;
-std::string ScoreFileAccount = "|";
+ScoreFileState ScoreFile;
 
 std::string RecordText(const Scores& s) {
     std::string m = Str(s.Score) + "|" + s.Name + "|" + Str(s.Badges) + "|" + Str(s.Timestamp) + "|" +
@@ -82,35 +79,27 @@ std::string ScoreFileText(const std::string& user, const std::string& password, 
 }
 
 void LoadScores() {
-    if (ScoresLoaded) return;
-    ScoresLoaded = true;
-    LoadedRecordCount = 0;
-    ScoreFileUnreadable = false;
+    if (ScoreFile.ScoresLoaded) return;
+    ScoreFile.ScoresLoaded = true;
+    ScoreFile.LoadedRecordCount = 0;
+    ScoreFile.ScoreFileUnreadable = false;
     std::string bytes;
     if (!plat::FileExists(ScoreFileName)) return;
     if (!plat::ReadFile(ScoreFileName, bytes)) {
         // Replacing a file we could not read would throw its records away.
-        ScoreFileUnreadable = true;
+        ScoreFile.ScoreFileUnreadable = true;
         LogLine("\tCould not read the scores in " + plat::CurrentDir() + ScoreFileName);
         return;
     }
     ScoreFileContent file = ParseScoreFile(bytes);
-    OnlineUser = file.user;
-    OnlinePassword = file.password;
-    ScoreFileAccount = OnlineUser + "|" + OnlinePassword;
-    ScoreList = std::move(file.records);
-    ScoreFileKnown.clear();
-    for (const ScoreRef& s : ScoreList) ScoreFileKnown.insert(RecordIdentity(*s));
-    LoadedRecordCount = int(ScoreList.size());
-    if (file.first) PlayerName = file.first->Name;
-}
-
-void ResetScoreFileState() {
-    ScoresLoaded = false;
-    ScoreFileUnreadable = false;
-    LoadedRecordCount = 0;
-    ScoreFileKnown.clear();
-    ScoreFileAccount = "|";
+    ScoreBook.OnlineUser = file.user;
+    ScoreBook.OnlinePassword = file.password;
+    ScoreFile.ScoreFileAccount = ScoreBook.OnlineUser + "|" + ScoreBook.OnlinePassword;
+    ScoreBook.ScoreList = std::move(file.records);
+    ScoreFile.ScoreFileKnown.clear();
+    for (const ScoreRef& s : ScoreBook.ScoreList) ScoreFile.ScoreFileKnown.insert(RecordIdentity(*s));
+    ScoreFile.LoadedRecordCount = int(ScoreBook.ScoreList.size());
+    if (file.first) Identity.PlayerName = file.first->Name;
 }
 
 // Brings in what another copy of the program saved since this run last
@@ -121,24 +110,24 @@ static bool MergeFileOnDisk() {
     if (!plat::ReadFile(ScoreFileName, bytes)) return false;
     ScoreFileContent file = ParseScoreFile(bytes);
     std::set<std::string> ours;
-    for (const ScoreRef& s : ScoreList) ours.insert(RecordIdentity(*s));
+    for (const ScoreRef& s : ScoreBook.ScoreList) ours.insert(RecordIdentity(*s));
     for (const ScoreRef& s : file.records) {
         const std::string id = RecordIdentity(*s);
         // Known but no longer ours: this run dropped it from the table.
-        if (ours.count(id) || ScoreFileKnown.count(id)) continue;
-        ScoreList.push_back(s);
+        if (ours.count(id) || ScoreFile.ScoreFileKnown.count(id)) continue;
+        ScoreBook.ScoreList.push_back(s);
         ours.insert(id);
     }
-    if (OnlineUser + "|" + OnlinePassword == ScoreFileAccount) {
-        OnlineUser = file.user;
-        OnlinePassword = file.password;
+    if (ScoreBook.OnlineUser + "|" + ScoreBook.OnlinePassword == ScoreFile.ScoreFileAccount) {
+        ScoreBook.OnlineUser = file.user;
+        ScoreBook.OnlinePassword = file.password;
     }
     return true;
 }
 
 bool SaveScores() {
     const std::string where = plat::CurrentDir() + ScoreFileName;
-    if (ScoreFileUnreadable) {
+    if (ScoreFile.ScoreFileUnreadable) {
         LogLine("\tNot saving the scores: " + where + " could not be read, so it is kept");
         return false;
     }
@@ -149,13 +138,13 @@ bool SaveScores() {
     if (!ok) {
         LogLine("\tNot saving the scores: " + where + " could not be read, so it is kept");
     } else {
-        SortNewestFirst(ScoreList);
-        ok = plat::WriteFileAtomic(ScoreFileName, ScoreFileText(OnlineUser, OnlinePassword, ScoreList));
+        SortNewestFirst(ScoreBook.ScoreList);
+        ok = plat::WriteFileAtomic(ScoreFileName, ScoreFileText(ScoreBook.OnlineUser, ScoreBook.OnlinePassword, ScoreBook.ScoreList));
         if (ok) {
-            ScoreFileKnown.clear();
-            for (const ScoreRef& s : ScoreList)
-                if (s->GameMode >= 0) ScoreFileKnown.insert(RecordIdentity(*s));
-            ScoreFileAccount = OnlineUser + "|" + OnlinePassword;
+            ScoreFile.ScoreFileKnown.clear();
+            for (const ScoreRef& s : ScoreBook.ScoreList)
+                if (s->GameMode >= 0) ScoreFile.ScoreFileKnown.insert(RecordIdentity(*s));
+            ScoreFile.ScoreFileAccount = ScoreBook.OnlineUser + "|" + ScoreBook.OnlinePassword;
         } else {
             LogLine("\tCould not save the scores to " + where);
         }

@@ -14,11 +14,15 @@
 
 extern const std::string ScoreFileName;   // "nuscores.dat", in GameFolder
 extern const std::string BestsSeparator;  // 13 characters between a record's fields and its bests
-extern int LoadedRecordCount;             // records read by the latest load
-extern bool ScoreFileUnreadable;          // the file exists but could not be read: never replace it
-extern bool ScoresLoaded;                 // the file has been read in this run
-extern std::set<std::string> ScoreFileKnown;  // RecordIdentity of each record in the file as this run last read or wrote it
-extern std::string ScoreFileAccount;      // "user|password" as this run last read or wrote it
+// What this run knows of the score file.
+struct ScoreFileState {
+    int LoadedRecordCount = 0;             // records read by the latest load
+    bool ScoreFileUnreadable = false;      // the file exists but could not be read: never replace it
+    bool ScoresLoaded = false;             // the file has been read in this run
+    std::set<std::string> ScoreFileKnown;  // RecordIdentity of each record in the file as this run last read or wrote it
+    std::string ScoreFileAccount = "|";    // "user|password" as this run last read or wrote it
+};
+extern ScoreFileState ScoreFile;
 
 // What a score file holds: the account and the records that unscramble.
 struct ScoreFileContent {
@@ -40,9 +44,6 @@ std::string ScoreFileText(const std::string& user, const std::string& password, 
 // Only the first call of a run reads: later calls (assets reloaded after
 // "Apply") keep the records made since.
 void LoadScores();
-// Lets the next LoadScores read the file again: every value above back to
-// its start-up value.
-void ResetScoreFileState();
 // Saves ScoreList and the account to nuscores.dat in the current folder,
 // merged with what the file holds now: its records this run has not seen
 // join ScoreList (those this run removed stay removed), and its account

@@ -9,9 +9,7 @@
 #include "scores/score_file.h"
 #include "scores/table.h"
 
-ScoreRefList ScoreList;
-std::string OnlineUser;
-std::string OnlinePassword;
+ScoreState ScoreBook;
 
 int Scores::Compare(const Scores* other) const {
     if (!other) return 1;
@@ -61,8 +59,3 @@ int64_t MakeTimestamp() {
     return TimestampFrom(both.substr(0, bar), both.substr(bar + 1));
 }
 
-void ResetScoreState() {
-    ScoreList.clear();
-    OnlineUser.clear();
-    OnlinePassword.clear();
-}

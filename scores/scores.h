@@ -36,9 +36,13 @@ std::string CutName(const std::string& name);
 using ScoreRef = std::shared_ptr<Scores>;
 using ScoreRefList = std::list<ScoreRef>;
 
-extern ScoreRefList ScoreList;      // the local records, newest first
-extern std::string OnlineUser;      // online account name (line 1 of the score file)
-extern std::string OnlinePassword;  // online account password
+// The local records and the online account.
+struct ScoreState {
+    ScoreRefList ScoreList;      // the local records, newest first
+    std::string OnlineUser;      // online account name (line 1 of the score file)
+    std::string OnlinePassword;  // online account password
+};
+extern ScoreState ScoreBook;
 
 // Sorts a list newest first; records made in the same second keep their order.
 void SortNewestFirst(ScoreRefList& list);
@@ -46,5 +50,3 @@ void SortNewestFirst(ScoreRefList& list);
 int64_t MakeTimestamp();
 // The encoding of a date text like "09 Dec 2009" and a time text like "07:05:09".
 int64_t TimestampFrom(const std::string& date, const std::string& time);
-// No records, no account.
-void ResetScoreState();

@@ -7,7 +7,7 @@
 #include "core/identity.h"
 
 const std::string CredentialKey = "V8RJ2MQT";
-std::string DefaultScrambleKey;
+ScrambleState ScrambleKeys;
 
 static const std::string Damaged = "XXX";
 
@@ -24,7 +24,7 @@ static uint8_t KeyAt(const std::string& key, size_t i) {
 }
 
 static const std::string& KeyOrDefault(const std::string& key) {
-    return key.empty() ? DefaultScrambleKey : key;
+    return key.empty() ? ScrambleKeys.DefaultScrambleKey : key;
 }
 
 // Every character XOR the key, the key used from its second character on.
@@ -103,18 +103,17 @@ void BuildDefaultKey() {
     const std::string t = TitleWord1 + " " + TitleWord2;
     const std::string& p = KeyPhrase;
     const int64_t n = WeekNumber;
-    DefaultScrambleKey.clear();
+    ScrambleKeys.DefaultScrambleKey.clear();
     if (t.empty() || p.empty()) return;
     for (int64_t i = 1; i <= int64_t(t.size() + p.size()); ++i) {
         int64_t a = uint8_t(t[size_t(i) % t.size()]);
         a = (a + n + 7 * i) % 76 + 32;
         a = (a + n + 5 * i) % 75 + 31;
-        DefaultScrambleKey += char(a);
+        ScrambleKeys.DefaultScrambleKey += char(a);
         int64_t b = uint8_t(p[size_t(i) % p.size()]);
         b = (b + n + 3 * i) % 74 + 34;
         b = (b + n + 11 * i) % 71 + 36;
-        DefaultScrambleKey += char(b);
+        ScrambleKeys.DefaultScrambleKey += char(b);
     }
 }
 
-void ResetScrambleState() { DefaultScrambleKey.clear(); }

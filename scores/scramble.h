@@ -8,10 +8,11 @@
 #include <string>
 
 extern const std::string CredentialKey;  // "V8RJ2MQT": scrambles the account pair
-extern std::string DefaultScrambleKey;   // built by BuildDefaultKey; used for an empty key
-
-// Forgets the default key (BuildDefaultKey makes it again).
-void ResetScrambleState();
+// The scramble key built for empty keys.
+struct ScrambleState {
+    std::string DefaultScrambleKey;  // built by BuildDefaultKey; used for an empty key
+};
+extern ScrambleState ScrambleKeys;
 
 // Scrambles a text (meant to be non-empty) into 2 x (length + 12) hex digits.
 std::string Scramble(const std::string& text, const std::string& key);

@@ -9,11 +9,16 @@
 #include <cstdint>
 #include <string>
 
+#include "scores/dates.h"
 #include "scores/scores.h"
 
-extern int GraphScroll;              // 0..1000 in steps of 8: how far the graph is scrolled back
-extern int SelectedEntry;            // 0 none, n: n-th record newest first, 1000 + r: ranking row r
-extern ScoreRef SubmissionCandidate; // the best record of the local table shown last (online service)
+// How the score table is shown.
+struct TableState {
+    int GraphScroll = 0;               // 0..1000 in steps of 8: how far the graph is scrolled back
+    int SelectedEntry = 0;             // 0 none, n: n-th record newest first, 1000 + r: ranking row r
+    ScoreRef SubmissionCandidate;      // the best record of the local table shown last (online service)
+};
+extern TableState TableView;
 
 // The ranking of one table: rows 1..25, best first, newer first among equal
 // scores; maximum is the highest score (at least 1).
@@ -26,11 +31,5 @@ Ranking RankTable(const ScoreRefList& list, int mode, int level, int flags);
 // the pane at X (width Wp), handles hover, selection and scrolling, and
 // removes records beyond the 50 newest that are not ranked.
 void DrawScoreTable(ScoreRefList& list, int X, int Wp, int mode, int level, int flags, int draw);
-// "hh:mm:ss" of a timestamp.
-std::string FormatTime(int64_t t);
-// "dd-mm-yyyy" of a timestamp.
-std::string FormatDate(int64_t t);
 // True when bit n - 1 of value is set (n from 1).
 bool BitSet(int64_t value, int n);
-// Scroll, selection and candidate back to their start values.
-void ResetTableState();

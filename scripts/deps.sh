@@ -2,11 +2,11 @@
 # Installs the Debian packages the project needs, only those missing.
 # Usage: scripts/deps.sh play|test
 set -euo pipefail
-play=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libpng-dev zlib1g-dev
+play=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libx11-dev libpng-dev zlib1g-dev
       libvorbis-dev libogg-dev libfreetype-dev libgl1-mesa-dri
       libmicrohttpd-dev libsqlite3-dev libsodium-dev libgnutls28-dev ca-certificates)
 test=("${play[@]}" libgtest-dev xvfb xdotool wmctrl openbox x11-utils imagemagick desktop-file-utils appstream
-      clang-14 libclang-rt-14-dev systemd openssl curl socat)
+      libsdl2-tests clang-14 libclang-rt-14-dev systemd openssl curl python3-html5lib chromium fonts-dejavu-core socat)
 case "${1:-play}" in
   play) want=("${play[@]}") ;;
   test) want=("${test[@]}") ;;

@@ -41,6 +41,7 @@
 
 #include "scores/scramble.h"
 #include "server/service.h"
+#include "server/web.h"
 
 #ifndef MRD_SCORES_VERSION
 #define MRD_SCORES_VERSION "unknown"
@@ -281,6 +282,7 @@ struct Server {
     Passwords passwords;
     std::unique_ptr<HashWorkers> workers;
     std::unique_ptr<LoginLimits> limits;
+    WebPages web;
     std::unique_ptr<Service> service;
     std::atomic<bool> stopping{false};
 
@@ -349,8 +351,8 @@ MHD_Result Queue(Server& s, MHD_Connection* connection, const Answer& a) {
     MHD_Response* response =
         MHD_create_response_from_buffer(a.body.size(), const_cast<char*>(a.body.data()), MHD_RESPMEM_MUST_COPY);
     if (!response) return MHD_NO;
-    MHD_add_response_header(response, "Content-Type", "text/plain; charset=ISO-8859-1");
-    MHD_add_response_header(response, "Cache-Control", "no-store");
+    MHD_add_response_header(response, "Content-Type", a.type.c_str());
+    for (const auto& h : a.headers) MHD_add_response_header(response, h.first.c_str(), h.second.c_str());
     if (a.retryAfter > 0) MHD_add_response_header(response, "Retry-After", std::to_string(a.retryAfter).c_str());
     if (s.stopping) MHD_add_response_header(response, "Connection", "close");
     const MHD_Result r = MHD_queue_response(connection, unsigned(a.status), response);
@@ -380,8 +382,12 @@ MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const 
             const MHD_ConnectionInfo* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
             ex->address = AddressText(addr ? addr->client_addr : nullptr);
         }
-        Request request{ex->method, ex->path, ex->address, [connection](const char* name) {
+        Request request{ex->method, ex->path, ex->address,
+                        [connection](const char* name) {
                             return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
+                        },
+                        [connection](const char* name) {
+                            return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
                         }};
         s.service->Handle(request, [ex](Answer a) {
             bool resume;
@@ -585,7 +591,7 @@ int main(int argc, char** argv) {
     Tighten(o.db, s.log);
     s.workers = std::make_unique<HashWorkers>(o.hashWorkers, o.hashQueue);
     s.limits = std::make_unique<LoginLimits>(o.limits);
-    s.service = std::make_unique<Service>(*s.store, s.passwords, *s.workers, *s.limits, ServiceConfig{o.motd},
+    s.service = std::make_unique<Service>(*s.store, s.passwords, *s.workers, *s.limits, ServiceConfig{o.motd, &s.web},
                                           SteadySeconds);
 
     std::vector<Listener> listeners;

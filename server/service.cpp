@@ -11,6 +11,7 @@
 #include "core/fields.h"
 #include "core/identity.h"
 #include "scores/scramble.h"
+#include "server/web.h"
 
 namespace {
 
@@ -94,7 +95,9 @@ bool Account(const std::string& plain, std::string& user, std::string& password,
     return GoodAccountText(user) && GoodAccountText(password);
 }
 
-std::string Motd(const ServiceConfig& config) {
+}  // namespace
+
+std::string MessageOfTheDay(const ServiceConfig& config) {
     std::ifstream in(config.motdPath, std::ios::binary);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (text.size() > MaxMotd) text.resize(MaxMotd);
@@ -105,6 +108,8 @@ std::string Motd(const ServiceConfig& config) {
     }
     return out;
 }
+
+namespace {
 
 bool WeekIs(const char* week) {
     int64_t w = 0;
@@ -187,7 +192,7 @@ void Service::LogIn(const Request& request, Reply& reply) {
     auto check = [this, user, password, address](const std::string& stored) -> Answer {
         if (Passwords::Matches(stored, password)) {
             limits_.Succeeded(user);
-            return {200, "Password Correct|" + Motd(config_)};
+            return {200, "Password Correct|" + MessageOfTheDay(config_)};
         }
         limits_.Failed(user, address, now_());
         return {200, "Wrong Password"};
@@ -205,7 +210,7 @@ void Service::LogIn(const Request& request, Reply& reply) {
             }
             std::string error, theirs;
             switch (store_.AddUser(user, made, error)) {
-                case ScoreStore::Created::Added: return {200, "Welcome!|" + Motd(config_)};
+                case ScoreStore::Created::Added: return {200, "Welcome!|" + MessageOfTheDay(config_)};
                 case ScoreStore::Created::Failed: limits_.Unused(address); return Failure(error);
                 case ScoreStore::Created::Taken: break;
             }
@@ -246,7 +251,9 @@ void Service::Submit(const Request& request, Reply& reply) {
         limits_.Succeeded(user);
         std::string error;
         switch (store_.Add(user, r, error)) {
-            case ScoreStore::Stored::Added: return {200, "Score Stored"};
+            case ScoreStore::Stored::Added:
+                if (config_.web) config_.web->RecordStored();
+                return {200, "Score Stored"};
             case ScoreStore::Stored::AlreadyThere: return {200, "Score Already Stored"};
             case ScoreStore::Stored::Failed: break;
         }
@@ -285,11 +292,14 @@ Answer Service::Health() {
 }
 
 void Service::Handle(const Request& request, Reply reply) {
-    if (request.method != "GET") return reply({405, "Method Not Allowed\n"});
     // The game's client puts one more "/" in front of every path.
     size_t lead = 0;
     while (lead < request.path.size() && request.path[lead] == '/') ++lead;
     const std::string url = "/" + request.path.substr(lead);
+    Answer page;
+    if (config_.web && config_.web->Serve(request.method, url, request.header, store_, config_, page))
+        return reply(page);
+    if (request.method != "GET") return reply({405, "Method Not Allowed\n"});
     if (url == "/enscore/login.php") return LogIn(request, reply);
     if (url == "/enscore/scores.php") return Submit(request, reply);
     const std::string tables = "/enscore/tables/";

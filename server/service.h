@@ -1,18 +1,20 @@
 // service.h — what the score server answers to a request.
 //
 // The game's three paths, all GET: the log-in (registering new names), the
-// submission of a record, and the table files; and /health for operators.
-// Everything sent is checked: sizes, characters, fields, modes 0-2 and
-// numbers; bad input gets a 400.
+// submission of a record, and the table files; /health for operators; and
+// the tables' web pages (server/web.h). Everything sent is checked: sizes,
+// characters, fields, modes 0-2 and numbers; bad input gets a 400.
 //
 // Answers that need a password hash are made on the hash workers: Handle
 // then returns at once and the answer comes later, from a worker thread.
-// Table reads and the health path are answered before Handle returns.
+// Table reads, the web pages and the health path are answered before Handle
+// returns.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "server/limits.h"
 #include "server/passwords.h"
@@ -25,14 +27,20 @@ struct Answer {
     std::string body;
     int retryAfter = 0;  // seconds, sent as Retry-After when not 0
     std::string cause;   // why a 500 (or a 503 of /health) happened, for the log
+    std::string type = "text/plain; charset=ISO-8859-1";
+    // The response headers besides Content-Type and Retry-After.
+    std::vector<std::pair<std::string, std::string>> headers = {{"Cache-Control", "no-store"}};
 };
+
+class WebPages;
 
 struct ServiceConfig {
-    std::string motdPath;  // the message of the day, read at every log-in
+    std::string motdPath;    // the message of the day, read at every log-in
+    WebPages* web = nullptr; // the web pages of the tables (none when null)
 };
 
-// Looks up a query argument by name (nullptr when absent). Used only while
-// Handle runs.
+// Looks up a query argument or a request header by name (nullptr when
+// absent). Used only while Handle runs.
 using ArgumentLookup = std::function<const char*(const char*)>;
 
 struct Request {
@@ -40,6 +48,7 @@ struct Request {
     std::string path;     // without the query
     std::string address;  // the client's, as the limits count it
     ArgumentLookup arg;
+    ArgumentLookup header = nullptr;  // none: no request headers
 };
 
 // Takes the answer; called exactly once per request.
@@ -67,3 +76,7 @@ private:
     ServiceConfig config_;
     std::function<double()> now_;
 };
+
+// The message of the day as a log-in sends it: at most 4 KiB, without CR
+// and NUL, a "|" turned into "/".
+std::string MessageOfTheDay(const ServiceConfig& config);

@@ -23,6 +23,7 @@ struct StoredRecord {
     int64_t timestamp = 0;
     int64_t level = 0, mode = 0, flags = 0, quit = 0;
     std::string bests;  // 30 numbers joined by "|"
+    int64_t received = 0;  // when the server stored it (Unix time); set by Table
 };
 
 class ScoreStore {

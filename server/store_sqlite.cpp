@@ -118,7 +118,7 @@ public:
         std::lock_guard<std::mutex> g(lock_);
         rows.clear();
         Statement st(db_,
-                     "SELECT score, name, badges, stamp, level, mode, flags, quit, bests FROM records "
+                     "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received FROM records "
                      "WHERE tableno = ?1 ORDER BY score DESC, stamp DESC LIMIT ?2");
         if (!st.Ready()) return Fail(error), false;
         st.Int(1, table);
@@ -135,6 +135,7 @@ public:
             r.flags = sqlite3_column_int64(st.s, 6);
             r.quit = sqlite3_column_int64(st.s, 7);
             r.bests = st.ColumnText(8);
+            r.received = sqlite3_column_int64(st.s, 9);
             rows.push_back(r);
         }
         if (rc != SQLITE_DONE) return Fail(error), false;

@@ -52,7 +52,7 @@ TEST(AssetFonts, SizesAndFamiliesFollowTheScreenWidth) {
     ASSERT_TRUE(plat::Init());
     BuildIdentity();
     DefaultSettings();
-    FirstFrameShown = 1;  // reloads only: no loading frame
+    Screen.FirstFrameShown = 1;  // reloads only: no loading frame
     const struct {
         int width;
         const char* main;
@@ -68,19 +68,19 @@ TEST(AssetFonts, SizesAndFamiliesFollowTheScreenWidth) {
     const std::string common = dir.files + "Common/";
     for (const auto& k : cases) {
         SCOPED_TRACE(k.width);
-        ScreenWidth = k.width;
+        Screen.ScreenWidth = k.width;
         ASSERT_TRUE(plat::ChangeDir(dir.files + "275/"));
         LoadCommonAssets();
         const std::string families[3] = {k.main, "Blue Highway.ttf", "Acknowledge TT BRK.ttf"};
         for (int f = 0; f < 3; ++f)
             for (int s = 0; s < 9; ++s)
-                ExpectFont(FontTable[f * 10 + s], common + families[f], k.table[s], "FontTable " + std::to_string(f * 10 + s));
+                ExpectFont(Assets.FontTable[f * 10 + s], common + families[f], k.table[s], "FontTable " + std::to_string(f * 10 + s));
         for (int e = 1; e <= 7; ++e)
-            ExpectFont(ExtraFonts[e], common + (e <= 4 ? k.main : "Blue Highway.ttf"), k.extra[e - 1],
+            ExpectFont(Assets.ExtraFonts[e], common + (e <= 4 ? k.main : "Blue Highway.ttf"), k.extra[e - 1],
                        "ExtraFonts " + std::to_string(e));
-        for (int i : {9, 19, 29}) EXPECT_EQ(FontTable[i], 0);
-        for (int i = 30; i < 100; ++i) EXPECT_EQ(FontTable[i], 0);
-        for (int i : {0, 8, 19}) EXPECT_EQ(ExtraFonts[i], 0);
+        for (int i : {9, 19, 29}) EXPECT_EQ(Assets.FontTable[i], 0);
+        for (int i = 30; i < 100; ++i) EXPECT_EQ(Assets.FontTable[i], 0);
+        for (int i : {0, 8, 19}) EXPECT_EQ(Assets.ExtraFonts[i], 0);
     }
 }
 
@@ -100,19 +100,19 @@ TEST(AssetLoading, LogsTheStepsAndOnlyTheEffectsThatExist) {
     ASSERT_NE(at, lines.end());
     ASSERT_GE(lines.end() - at, long(want.size()) - 1);
     EXPECT_EQ(std::vector<std::string>(at - 1, at - 1 + long(want.size())), want);
-    for (int n = 0; n <= 200; ++n) EXPECT_EQ(SoundTable[n] != 0, n == 2 || n == 3 || n == 99) << n;
-    for (int image : {IconStrip, IconStripMasked, CollectionLogo, SiteLogo, BadgeStrip, TitleLogo, OrbImage})
+    for (int n = 0; n <= 200; ++n) EXPECT_EQ(Assets.SoundTable[n] != 0, n == 2 || n == 3 || n == 99) << n;
+    for (int image : {Assets.IconStrip, Assets.IconStripMasked, Assets.CollectionLogo, Assets.SiteLogo, Assets.BadgeStrip, Assets.TitleLogo, Assets.OrbImage})
         EXPECT_NE(image, 0);
-    EXPECT_EQ(plat::ImageWidth(IconStrip), 16);
-    EXPECT_EQ(plat::ImageHeight(BadgeStrip), 64);
+    EXPECT_EQ(plat::ImageWidth(Assets.IconStrip), 16);
+    EXPECT_EQ(plat::ImageHeight(Assets.BadgeStrip), 64);
 }
 
 TEST(AssetLoading, JingleStartsOnceAtAQuarterVolumeAndSurvivesAReload) {
     TempProgramDir dir;
     VirtualMachine vm;
     ASSERT_TRUE(StartUp());
-    EXPECT_EQ(FirstFrameShown, 1);
-    const int jingle = ChannelTable[256];
+    EXPECT_EQ(Screen.FirstFrameShown, 1);
+    const int jingle = Assets.ChannelTable[256];
     ASSERT_NE(jingle, 0);
     EXPECT_TRUE(plat::ChannelPlaying(jingle));
 
@@ -129,16 +129,16 @@ TEST(AssetLoading, JingleStartsOnceAtAQuarterVolumeAndSurvivesAReload) {
     // Applying new display settings reloads everything but neither shows the
     // loading frame nor restarts the jingle; a vanished effect keeps its sound.
     fs::remove(dir.files + "275/003.wav");
-    const int had2 = SoundTable[2], had3 = SoundTable[3];
+    const int had2 = Assets.SoundTable[2], had3 = Assets.SoundTable[3];
     const uint64_t presents = plat::PresentCount();
     LoadCommonAssets();
     EXPECT_EQ(plat::PresentCount(), presents);
-    EXPECT_EQ(ChannelTable[256], jingle);
+    EXPECT_EQ(Assets.ChannelTable[256], jingle);
     const Stereo next = Render(4096);
     for (int i = 0; i < 4096; ++i) ASSERT_FLOAT_EQ(next.L(i), 0.25f * d.samples[2 * size_t(4096 + i)]) << i;
-    EXPECT_EQ(SoundTable[3], had3);
-    EXPECT_NE(SoundTable[2], 0);
-    EXPECT_NE(SoundTable[2], had2);
+    EXPECT_EQ(Assets.SoundTable[3], had3);
+    EXPECT_NE(Assets.SoundTable[2], 0);
+    EXPECT_NE(Assets.SoundTable[2], had2);
     EXPECT_EQ(plat::SoundFrames(had2), 0) << "the replaced sound is freed";
 }
 
@@ -183,8 +183,8 @@ TEST(AssetLoading, TheGameFolderMayBeALinkToAnotherFolder) {
     fs::create_directory_symlink(elsewhere, dir.files + "275");
     VirtualMachine vm;
     ASSERT_TRUE(StartUp());
-    EXPECT_NE(BadgeStrip, 0);
-    EXPECT_NE(OrbImage, 0);
+    EXPECT_NE(Assets.BadgeStrip, 0);
+    EXPECT_NE(Assets.OrbImage, 0);
     EXPECT_FALSE(fs::exists(elsewhere + "/crash.dat"));
     EXPECT_EQ(plat::CurrentDir(), dir.files + "275/");
     ASSERT_TRUE(WriteSetup());

@@ -38,18 +38,18 @@ struct MusicPlayer : testing::Test {
 
     void SetUp() override {
         DefaultSettings();
-        Settings[Master] = 100;
-        Settings[Music] = 100;
-        ResetAssetState();
-        ResetMusicState();
+        Config.Settings[Master] = 100;
+        Config.Settings[Music] = 100;
+        Assets = {};
+        MusicBox = {};
         std::filesystem::create_directories(dir.files + "275/music");
         ASSERT_TRUE(plat::ChangeDir(dir.files + "275/"));
         Flush();
     }
     void TearDown() override {
         StopMusic();
-        ResetMusicState();
-        ResetAssetState();
+        MusicBox = {};
+        Assets = {};
         Flush();
     }
     // Lets whatever an earlier test left sounding in the mixer fade away.
@@ -128,6 +128,15 @@ TEST(MusicNotes, NoteRatioReadsTheKeyboardAsAPiano) {
     for (const auto& k : cases) EXPECT_DOUBLE_EQ(NoteRatio(k.c), k.ratio) << char(k.c);
 }
 
+// The keys from 's' to ']' are 31 semitones in a row, q the unmoved one.
+TEST(MusicNotes, EveryKeyIsOneSemitoneAboveTheOneBefore) {
+    const std::string keys = "sxdcvgbhnjmq2w3er5t6y7ui9o0p[=]";
+    const double semitone = std::pow(2.0, 1.0 / 12);
+    for (size_t i = 1; i < keys.size(); ++i)
+        EXPECT_NEAR(NoteRatio(keys[i]) / NoteRatio(keys[i - 1]), semitone, 1e-3) << keys[i - 1] << " to " << keys[i];
+    EXPECT_EQ(NoteRatio(keys[11]), 1.0);
+}
+
 TEST_F(MusicPlayer, SongFilesAreReadIntoTheSectionTables) {
     AllInstruments();
     const struct {
@@ -154,23 +163,23 @@ TEST_F(MusicPlayer, SongFilesAreReadIntoTheSectionTables) {
         SCOPED_TRACE(k.text);
         Song("t", k.text);
         LoadSong("t", 1, 250);
-        EXPECT_EQ(PatternCount[k.section], k.count);
-        EXPECT_EQ(PatternStore[k.section * 1000 + 1], k.first);
-        EXPECT_EQ(StretchMode[k.section], k.stretch);
-        EXPECT_EQ(MusicPlaying, 1);
+        EXPECT_EQ(MusicBox.PatternCount[k.section], k.count);
+        EXPECT_EQ(MusicBox.PatternStore[k.section * 1000 + 1], k.first);
+        EXPECT_EQ(MusicBox.StretchMode[k.section], k.stretch);
+        EXPECT_EQ(MusicBox.MusicPlaying, 1);
     }
 
     Song("nul", std::string("[MELODY]\n\"q\0w\"\n", 15));  // a line stops at a NUL byte
     LoadSong("nul", 1, 250);
-    EXPECT_EQ(PatternStore[SectionMelody * 1000 + 1], "q");
+    EXPECT_EQ(MusicBox.PatternStore[SectionMelody * 1000 + 1], "q");
 
     std::string many = "[BASS]\n";
     for (int i = 1; i <= 1000; ++i) many += "\"" + std::to_string(i) + "\"\n";
     Song("many", many);
     LoadSong("many", 1, 250);
-    EXPECT_EQ(PatternCount[SectionBass], 998);
-    EXPECT_EQ(PatternStore[SectionBass * 1000 + 998], "998");
-    EXPECT_EQ(PatternStore[SectionBass * 1000 + 999], "");
+    EXPECT_EQ(MusicBox.PatternCount[SectionBass], 998);
+    EXPECT_EQ(MusicBox.PatternStore[SectionBass * 1000 + 998], "998");
+    EXPECT_EQ(MusicBox.PatternStore[SectionBass * 1000 + 999], "");
 }
 
 TEST_F(MusicPlayer, TheSameSeedPlaysTheSameMusicAndAnotherSeedDiffers) {
@@ -217,8 +226,8 @@ TEST_F(MusicPlayer, Tempo250PlaysAStepEvery125Milliseconds) {
     AllInstruments();
     Song("beat", BeatSong);
     LoadSong("beat", 5, 250);
-    Muted[0] = 0;
-    EXPECT_EQ(StepLength, 125);
+    MusicBox.Muted[0] = 0;
+    EXPECT_EQ(MusicBox.StepLength, 125);
     const std::vector<int> on = Onsets(Play(4000));
     ASSERT_GE(on.size(), 20u);
     EXPECT_NEAR(Ms(on[0]), 251, 1.5) << "the first step a quarter of a second after the load";
@@ -230,7 +239,7 @@ TEST_F(MusicPlayer, AChordTransposesItsWholeBar) {
     LoadMusicSamples();
     Song("c", "[CHORDS]\n\"qtqv\"\n[BASS]\nSTRETCH FALSE\n\"q\"\n");
     LoadSong("c", 3, 500);  // a step of 250 ms, longer than any note
-    Muted[2] = 0;
+    MusicBox.Muted[2] = 0;
     const Stereo o = Play(16300);
     const std::vector<int> on = Onsets(o);
     ASSERT_GE(on.size(), 64u);
@@ -248,7 +257,7 @@ TEST_F(MusicPlayer, AMutedVoiceEntersWithItsLeadIn) {
     for (int leadIn : {1, 2}) {
         SCOPED_TRACE(leadIn);
         LoadSong("l", 9, 250);
-        Muted[3] = 1, NextMuted[3] = 0, LeadIn[3] = leadIn;
+        MusicBox.Muted[3] = 1, MusicBox.NextMuted[3] = 0, MusicBox.LeadIn[3] = leadIn;
         rendered = 0;
         const std::vector<int> on = Onsets(Play(250 + 64 * 125));  // the first verse
         const int steps = leadIn == 1 ? 16 : 8;
@@ -269,7 +278,7 @@ TEST_F(MusicPlayer, EmptySectionsAndPatternsAreSilence) {
         SCOPED_TRACE(text);
         Song("e", text);
         LoadSong("e", 1, 250);
-        EXPECT_EQ(MusicPlaying, 1);
+        EXPECT_EQ(MusicBox.MusicPlaying, 1);
         EXPECT_EQ(SoundingFrames(Play(20000, 16)), 0);
     }
     // Drums alone still play with the other sections empty.
@@ -282,12 +291,12 @@ TEST_F(MusicPlayer, LoadingAMissingSongKeepsTheOneThatPlays) {
     AllInstruments();
     Song("beat", BeatSong);
     LoadSong("beat", 5, 250);
-    Muted[0] = 0;
+    MusicBox.Muted[0] = 0;
     Play(1000);
     LoadSong("no such song", 5, 250);
-    EXPECT_EQ(MusicPlaying, 1);
-    EXPECT_EQ(PatternCount[SectionDrums], 1);
-    EXPECT_EQ(PatternStore[SectionDrums * 1000 + 1], "1111111111111111");
+    EXPECT_EQ(MusicBox.MusicPlaying, 1);
+    EXPECT_EQ(MusicBox.PatternCount[SectionDrums], 1);
+    EXPECT_EQ(MusicBox.PatternStore[SectionDrums * 1000 + 1], "1111111111111111");
     EXPECT_EQ(Onsets(Play(2000)).size(), 16u) << "the beat goes on, a step every 125 ms";
 }
 
@@ -298,20 +307,20 @@ TEST_F(MusicPlayer, EachVoiceKeepsOneChannelForAnHourOfMusic) {
          "[MELODY]\nSTRETCH FALSE\n\"qwe\"\n[ACCOMPANY]\nSTRETCH FALSE\n\"qet\"\n");
     const int before = plat::AllocChannel();
     LoadSong("s", 1, 250);
-    for (int v = 0; v < 5; ++v) Muted[v] = 0;
+    for (int v = 0; v < 5; ++v) MusicBox.Muted[v] = 0;
     Play(2000);
     int voices[5];
     for (int v = 0; v < 5; ++v) {
-        voices[v] = ChannelTable[v];
+        voices[v] = Assets.ChannelTable[v];
         EXPECT_NE(voices[v], 0) << v;
     }
     for (int tick = 0; tick < 36000; ++tick) {  // an hour in ticks of 100 ms
         vm.clock.now += 100;
         MusicTick();
     }
-    EXPECT_GT(MusicTotal, 400) << "an hour is 450 blocks at this tempo";
-    for (int v = 0; v < 5; ++v) EXPECT_EQ(ChannelTable[v], voices[v]) << v;
-    for (int slot = 5; slot < 260; ++slot) EXPECT_EQ(ChannelTable[slot], 0) << slot;
+    EXPECT_GT(MusicBox.MusicTotal, 400) << "an hour is 450 blocks at this tempo";
+    for (int v = 0; v < 5; ++v) EXPECT_EQ(Assets.ChannelTable[v], voices[v]) << v;
+    for (int slot = 5; slot < 260; ++slot) EXPECT_EQ(Assets.ChannelTable[slot], 0) << slot;
     EXPECT_LE(plat::AllocChannel(), before + 6) << "no channel allocated beyond the five voices";
 
     StopMusic();
@@ -335,18 +344,73 @@ TEST_F(MusicPlayer, AfterAStallThePlayerCarriesOnWithoutABurst) {
         vm.clock.now = k.start;
         rendered = 0;
         LoadSong("beat", 5, 250);
-        Muted[0] = 0;
+        MusicBox.Muted[0] = 0;
         Play(1000, 16);
         vm.clock.now += uint32_t(k.stall);
         rendered = 0;
-        const int stepsBefore = MusicTotal * 64 + MusicStep;
+        const int stepsBefore = MusicBox.MusicTotal * 64 + MusicBox.MusicStep;
         const std::vector<int> on = Onsets(Play(2000, 16));
-        const int steps = MusicTotal * 64 + MusicStep - stepsBefore;
+        const int steps = MusicBox.MusicTotal * 64 + MusicBox.MusicStep - stepsBefore;
         EXPECT_GE(steps, 15);
         EXPECT_LE(steps, 17) << "the missed steps are not played in a rush";
         ASSERT_GE(on.size(), 14u);
         EXPECT_LE(on.size(), 17u) << "a step every 125 ms, never one per frame";
         for (size_t i = 1; i < on.size(); ++i) EXPECT_NEAR(Ms(on[i] - on[i - 1]), 125, 17) << i;
+    }
+}
+
+// A tick that lands exactly a step late plays that one step, and the next
+// one is a whole step later, not on the following millisecond.
+TEST_F(MusicPlayer, ATickExactlyOneStepLatePlaysOneStep) {
+    AllInstruments();
+    Song("beat", BeatSong);
+    LoadSong("beat", 5, 250);
+    auto steps = [] { return MusicBox.MusicTotal * 64 + MusicBox.MusicStep; };
+    const int before = steps();
+    vm.clock.now = MusicBox.NextStepTime + uint32_t(MusicBox.StepLength);
+    MusicTick();
+    EXPECT_EQ(steps(), before + 1);
+    for (int ms = 1; ms <= MusicBox.StepLength; ++ms) {  // a step plays once its time has passed
+        vm.clock.now += 1;
+        MusicTick();
+        ASSERT_EQ(steps(), before + 1) << ms << " ms after the late step";
+    }
+    vm.clock.now += 1;
+    MusicTick();
+    EXPECT_EQ(steps(), before + 2) << "one step later";
+}
+
+// The two drum kits draw their patterns apart: over a run of verses they
+// play different patterns of the same section.
+TEST_F(MusicPlayer, TheTwoDrumKitsPickTheirPatternsApart) {
+    AllInstruments();
+    std::string song = "[CHORDS]\n\"qqqq\"\n[DRUMS]\nSTRETCH FALSE\n";
+    for (int k = 1; k <= 8; ++k) song += "\"" + std::to_string(k) + "\"\n";
+    Song("kits", song);
+    LoadSong("kits", 21, 250);
+    int apart = 0;
+    for (int verse = 0; verse < 24; ++verse) {
+        NextBlock();  // a progression of one bar: every block is a new verse
+        apart += MusicBox.CurrentPatterns[0] != MusicBox.CurrentPatterns[1];
+    }
+    EXPECT_GE(apart, 12) << "of 24 verses with eight patterns to choose from";
+}
+
+// SetMusicPan moves the side voices for the notes that follow.
+TEST_F(MusicPlayer, SetMusicPanMovesTheDrumsOfTheNotesThatFollow) {
+    AllInstruments();
+    Song("beat", BeatSong);
+    for (double spread : {0.3, 1.0, -1.0, 0.0}) {
+        SCOPED_TRACE(spread);
+        LoadSong("beat", 5, 250);
+        MusicBox.Muted[0] = 0, MusicBox.Muted[1] = 1, MusicBox.NextMuted[1] = 1;
+        SetMusicPan(spread);
+        EXPECT_EQ(MusicBox.MusicPanSpread, spread);
+        const Stereo o = Play(1000);
+        float left = 0, right = 0;
+        plat::PanGains(float(spread), left, right);
+        EXPECT_NEAR(Peak(o, 0), 0.5 * left, 2e-3);
+        EXPECT_NEAR(Peak(o, 1), 0.5 * right, 2e-3);
     }
 }
 
@@ -356,12 +420,12 @@ TEST_F(MusicPlayer, ATempoBelowTwoIsClampedToAPlayableStep) {
     for (int tempo : {1, 0, -7, -2147483647 - 1}) {
         SCOPED_TRACE(tempo);
         LoadSong("beat", 5, tempo);
-        Muted[0] = 0;
-        EXPECT_GE(StepLength, 1);
+        MusicBox.Muted[0] = 0;
+        EXPECT_GE(MusicBox.StepLength, 1);
         Play(300, 16);
-        const int step = MusicStep;
+        const int step = MusicBox.MusicStep;
         Play(160, 16);
-        EXPECT_EQ(MusicStep, (step + 10) % 64) << "one step per frame";
+        EXPECT_EQ(MusicBox.MusicStep, (step + 10) % 64) << "one step per frame";
     }
 }
 
@@ -374,10 +438,10 @@ TEST_F(MusicPlayer, VolumesOutsideTheRangeAreClampedBeforeTheyAreMultiplied) {
     const double side = std::cos((0.3 + 1) * M_PI / 4);  // drums 1 sit at pan +0.3: the left side
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.master << " " << k.music);
-        Settings[Master] = k.master;
-        Settings[Music] = k.music;
+        Config.Settings[Master] = k.master;
+        Config.Settings[Music] = k.music;
         LoadSong("beat", 5, 250);
-        Muted[0] = 0, Muted[1] = 1, NextMuted[1] = 1;
+        MusicBox.Muted[0] = 0, MusicBox.Muted[1] = 1, MusicBox.NextMuted[1] = 1;
         const Stereo o = Play(1000);
         EXPECT_NEAR(Peak(o, 0), k.peak * side, 2e-3);
     }
@@ -390,18 +454,18 @@ TEST_F(MusicPlayer, ReloadingTheSamplesFreesTheOnesItReplaces) {
     AllInstruments();
     Instrument("bass3.wav", 441);
     LoadMusicSamples();
-    EXPECT_EQ(BassCount, 3);
-    EXPECT_EQ(MusicSamples[22], 0) << "bass2 is missing";
-    const int kick = MusicSamples[1], bass3 = MusicSamples[23];
+    EXPECT_EQ(MusicBox.BassCount, 3);
+    EXPECT_EQ(MusicBox.MusicSamples[22], 0) << "bass2 is missing";
+    const int kick = MusicBox.MusicSamples[1], bass3 = MusicBox.MusicSamples[23];
     ASSERT_NE(kick, 0);
     ASSERT_GT(plat::SoundFrames(kick), 0);
 
     std::filesystem::remove(dir.files + "275/music/bass3.wav");
     LoadMusicSamples();
-    EXPECT_EQ(BassCount, 1);
-    EXPECT_EQ(MusicSamples[23], 0);
-    EXPECT_NE(MusicSamples[1], 0);
-    EXPECT_NE(MusicSamples[1], kick);
+    EXPECT_EQ(MusicBox.BassCount, 1);
+    EXPECT_EQ(MusicBox.MusicSamples[23], 0);
+    EXPECT_NE(MusicBox.MusicSamples[1], 0);
+    EXPECT_NE(MusicBox.MusicSamples[1], kick);
     EXPECT_EQ(plat::SoundFrames(kick), 0) << "the old kick is freed";
     EXPECT_EQ(plat::SoundFrames(bass3), 0) << "a sample whose file went is freed too";
 }
@@ -410,10 +474,10 @@ TEST_F(MusicPlayer, StopMusicSilencesTheVoicesAtOnce) {
     AllInstruments(2.0);
     Song("beat", BeatSong);
     LoadSong("beat", 5, 250);
-    Muted[0] = 0;
+    MusicBox.Muted[0] = 0;
     Play(600);
     StopMusic();
-    EXPECT_EQ(MusicPlaying, 0);
+    EXPECT_EQ(MusicBox.MusicPlaying, 0);
     const Stereo o = Play(1000);
     EXPECT_LT(SoundingFrames(o), Rate / 100) << "only the short fade of the cut note";
 }

@@ -25,8 +25,8 @@ struct Sfx : testing::Test {
     void SetUp() override {
         DefaultSettings();
         dir.Write("tone.wav", SineWav(tone));
-        SoundTable[10] = plat::LoadSound(dir.files + "tone.wav");
-        ASSERT_NE(SoundTable[10], 0);
+        Assets.SoundTable[10] = plat::LoadSound(dir.files + "tone.wav");
+        ASSERT_NE(Assets.SoundTable[10], 0);
     }
     static Stereo Render(int frames) {
         Stereo o;
@@ -40,55 +40,55 @@ struct Sfx : testing::Test {
 
 TEST_F(Sfx, RingStartsAt21AndOnlyThe237thOverlapCutsTheFirstOff) {
     PlaySfx(10, 1, 1, 0);
-    EXPECT_EQ(SfxRingPosition, 21);
-    EXPECT_EQ(ChannelTable[20], 0);
-    const int first = ChannelTable[21];
+    EXPECT_EQ(Effects.SfxRingPosition, 21);
+    EXPECT_EQ(Assets.ChannelTable[20], 0);
+    const int first = Assets.ChannelTable[21];
     ASSERT_NE(first, 0);
 
     for (int i = 2; i <= 236; ++i) PlaySfx(10, 1, 1, 0);
-    EXPECT_EQ(SfxRingPosition, 20);
+    EXPECT_EQ(Effects.SfxRingPosition, 20);
     std::set<int> channels;
     for (int slot = 20; slot <= 255; ++slot) {
-        EXPECT_TRUE(plat::ChannelPlaying(ChannelTable[slot])) << slot;
-        channels.insert(ChannelTable[slot]);
+        EXPECT_TRUE(plat::ChannelPlaying(Assets.ChannelTable[slot])) << slot;
+        channels.insert(Assets.ChannelTable[slot]);
     }
     EXPECT_EQ(channels.size(), 236u) << "236 overlapping effects each keep their own channel";
-    EXPECT_EQ(ChannelTable[19], 0);
-    EXPECT_EQ(ChannelTable[256], 0);
+    EXPECT_EQ(Assets.ChannelTable[19], 0);
+    EXPECT_EQ(Assets.ChannelTable[256], 0);
 
     PlaySfx(10, 1, 1, 0);
-    EXPECT_EQ(SfxRingPosition, 21);
+    EXPECT_EQ(Effects.SfxRingPosition, 21);
     EXPECT_FALSE(plat::ChannelPlaying(first)) << "the first effect is cut off";
-    EXPECT_NE(ChannelTable[21], first);
-    EXPECT_TRUE(plat::ChannelPlaying(ChannelTable[21]));
-    EXPECT_TRUE(plat::ChannelPlaying(ChannelTable[22])) << "the second one plays on";
+    EXPECT_NE(Assets.ChannelTable[21], first);
+    EXPECT_TRUE(plat::ChannelPlaying(Assets.ChannelTable[21]));
+    EXPECT_TRUE(plat::ChannelPlaying(Assets.ChannelTable[22])) << "the second one plays on";
 }
 
 TEST_F(Sfx, AFinishedChannelIsUsedAgain) {
     PlaySfx(10, 1, 1, 0);
-    const int first = ChannelTable[21];
+    const int first = Assets.ChannelTable[21];
     Render(10000);
     ASSERT_FALSE(plat::ChannelPlaying(first));
     for (int i = 0; i < 236; ++i) PlaySfx(10, 1, 1, 0);
-    EXPECT_EQ(ChannelTable[21], first);
+    EXPECT_EQ(Assets.ChannelTable[21], first);
     EXPECT_TRUE(plat::ChannelPlaying(first));
 }
 
 TEST_F(Sfx, NothingMovesWhenSoundIsOffOrTheEffectIsMissing) {
     const struct { int sound; int n; } cases[] = {{0, 10}, {-5, 10}, {50, 11}, {50, 0}, {50, -1}, {50, 201}, {50, 100000}};
     for (const auto& k : cases) {
-        Settings[Sound] = k.sound;
+        Config.Settings[Sound] = k.sound;
         PlaySfx(k.n, 1, 1, 0);
-        EXPECT_EQ(SfxRingPosition, 20) << k.sound << " " << k.n;
+        EXPECT_EQ(Effects.SfxRingPosition, 20) << k.sound << " " << k.n;
     }
-    for (int slot = 0; slot < 260; ++slot) EXPECT_EQ(ChannelTable[slot], 0) << slot;
+    for (int slot = 0; slot < 260; ++slot) EXPECT_EQ(Assets.ChannelTable[slot], 0) << slot;
 }
 
 TEST_F(Sfx, MasterAtZeroStillStartsTheEffectSilently) {
-    Settings[Master] = 0;
+    Config.Settings[Master] = 0;
     PlaySfx(10, 1, 1, 0);
-    EXPECT_EQ(SfxRingPosition, 21);
-    EXPECT_TRUE(plat::ChannelPlaying(ChannelTable[21]));
+    EXPECT_EQ(Effects.SfxRingPosition, 21);
+    EXPECT_TRUE(plat::ChannelPlaying(Assets.ChannelTable[21]));
     EXPECT_EQ(SoundingFrames(Render(10000)), 0);
 }
 
@@ -120,8 +120,8 @@ TEST_F(Sfx, LoudnessFollowsTheSettingsAndClampedVolumeAndPan) {
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(testing::Message() << k.master << " " << k.sound << " " << k.volume << " " << k.pan);
-        Settings[Master] = k.master;
-        Settings[Sound] = k.sound;
+        Config.Settings[Master] = k.master;
+        Config.Settings[Sound] = k.sound;
         PlaySfx(10, 1, k.volume, k.pan);
         const Stereo o = Render(10000);
         EXPECT_NEAR(Peak(o, 0), k.peakL, 1e-4);

@@ -29,21 +29,21 @@ TEST(ModeList, Rules) {
     };
     for (const Case& c : cases) {
         DefaultSettings();
-        ResetDisplayState();
-        Settings[Width] = c.reqW;
-        Settings[Height] = c.reqH;
+        Screen = {};
+        Config.Settings[Width] = c.reqW;
+        Config.Settings[Height] = c.reqH;
         plat::SetFakeModes(&c.modes);
         BuildModeList();
         plat::SetFakeModes(nullptr);
-        ASSERT_EQ(ModeCount, int(c.list.size())) << c.reqW;
-        for (int i = 1; i <= ModeCount; ++i) {
-            EXPECT_EQ(ModeWidths[i], c.list[size_t(i - 1)].first);
-            EXPECT_EQ(ModeHeights[i], c.list[size_t(i - 1)].second);
+        ASSERT_EQ(Screen.ModeCount, int(c.list.size())) << c.reqW;
+        for (int i = 1; i <= Screen.ModeCount; ++i) {
+            EXPECT_EQ(Screen.ModeWidths[i], c.list[size_t(i - 1)].first);
+            EXPECT_EQ(Screen.ModeHeights[i], c.list[size_t(i - 1)].second);
         }
-        EXPECT_EQ(Settings[Width], c.openW);
-        EXPECT_EQ(Settings[Height], c.openH);
-        EXPECT_EQ(ScreenWidth, c.openW);
-        EXPECT_EQ(Settings[ModeIndex], c.index);
+        EXPECT_EQ(Config.Settings[Width], c.openW);
+        EXPECT_EQ(Config.Settings[Height], c.openH);
+        EXPECT_EQ(Screen.ScreenWidth, c.openW);
+        EXPECT_EQ(Config.Settings[ModeIndex], c.index);
     }
 }
 
@@ -73,7 +73,7 @@ TEST(ApplyGraphics, CrashMarkerTurnsOpenGLIntoDirectX9) {
     VirtualMachine vm;
     dir.Write("275/crash.dat", "");
     ASSERT_TRUE(StartUp());
-    EXPECT_EQ(Settings[GfxEngine], 1);
+    EXPECT_EQ(Config.Settings[GfxEngine], 1);
     EXPECT_FALSE(dir.Exists("275/crash.dat")) << "a successful build removes the marker";
     ASSERT_TRUE(WriteSetup());
     EXPECT_NE(dir.Read("Setup.ini").find("GFX Engine = DX9\r\n"), std::string::npos);
@@ -88,7 +88,7 @@ TEST(ApplyGraphics, MarkerLeavesDirectX7Alone) {
     dir.Write("275/crash.dat", "");
     dir.Write("Setup.ini", "GFX Engine = DX7\r\n");
     ASSERT_TRUE(StartUp());
-    EXPECT_EQ(Settings[GfxEngine], 2);
+    EXPECT_EQ(Config.Settings[GfxEngine], 2);
     EXPECT_NE(LogText(dir).find("\tUsing DirectX 7 Driver\r\n"), std::string::npos);
 }
 
@@ -102,9 +102,9 @@ TEST(ApplyGraphics, FullscreenNeedsNoModeOfItsOwn) {
     dir.Write("Setup.ini", "Fullscreen = True\r\nWidth=1024\r\nHeight=768\r\n");
     ASSERT_TRUE(StartUp());
     plat::SetFakeModes(nullptr);
-    EXPECT_EQ(Settings[Fullscreen], 1);
+    EXPECT_EQ(Config.Settings[Fullscreen], 1);
     EXPECT_TRUE(plat::Fullscreen());
-    EXPECT_TRUE(MessageList.empty());
+    EXPECT_TRUE(Messages.MessageList.empty());
     const std::string log = LogText(dir);
     EXPECT_NE(log.find("\tSetting to Fullscreen\r\n"), std::string::npos);
     EXPECT_NE(log.find("\tResolution : 1024x768," + std::to_string(plat::DesktopDepth()) + "\r\n"),
@@ -119,10 +119,10 @@ TEST(ApplyGraphics, WidescreenModeLogsAndSetsVirtualSize) {
     dir.Write("Setup.ini", "Fullscreen = on\r\nWidth=1366\r\nHeight=768\r\n");
     ASSERT_TRUE(StartUp());
     plat::SetFakeModes(nullptr);
-    EXPECT_EQ(VirtualWidth, 1600);
-    EXPECT_EQ(VirtualHeight, 900);
-    EXPECT_EQ(Settings[Widescreen], 1);
-    EXPECT_EQ(Settings[ModeIndex], 2);
+    EXPECT_EQ(Screen.VirtualWidth, 1600);
+    EXPECT_EQ(Screen.VirtualHeight, 900);
+    EXPECT_EQ(Config.Settings[Widescreen], 1);
+    EXPECT_EQ(Config.Settings[ModeIndex], 2);
     const std::string log = LogText(dir);
     const std::string depth = std::to_string(plat::DesktopDepth());
     EXPECT_NE(log.find("\tResolution : 1366x768," + depth + "\r\n\tWidescreen mode!\r\n"), std::string::npos);

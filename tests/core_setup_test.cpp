@@ -14,15 +14,15 @@ struct Fresh {
     Fresh() {
         DefaultSettings();
         DefaultBindings();
-        DriverGiven = 0;
-        AudioDriverNames = {"pulseaudio", "alsa"};
+        Config.DriverGiven = 0;
+        Config.AudioDriverNames = {"pulseaudio", "alsa"};
     }
 };
 }  // namespace
 
 TEST(SetupFile, DefaultFileByteForByte) {
     Fresh f;
-    Settings[AudioDriver] = 1;
+    Config.Settings[AudioDriver] = 1;
     const std::string want =
         "[Graphics]\r\nFullscreen = False\r\nGFX Engine = OpenGL\r\nWidth=800\r\nHeight=600\r\n\r\n"
         "[Audio]\r\nMaster = 50\r\nSound = 50\r\nMusic = 50\r\nAudioDriver = alsa\r\n"
@@ -34,18 +34,18 @@ TEST(SetupFile, DefaultFileByteForByte) {
 
 TEST(SetupFile, WrittenVariants) {
     Fresh f;
-    Settings[Fullscreen] = 1;
-    Settings[GfxEngine] = 2;
-    Settings[ESS] = 1;
-    Bindings[99] = 301;
-    Bindings[100] = 5;  // never written
+    Config.Settings[Fullscreen] = 1;
+    Config.Settings[GfxEngine] = 2;
+    Config.Settings[ESS] = 1;
+    Config.Bindings[99] = 301;
+    Config.Bindings[100] = 5;  // never written
     const std::string text = SetupText();
     EXPECT_NE(text.find("Fullscreen = True\r\nGFX Engine = DX7\r\n"), std::string::npos);
     EXPECT_NE(text.find("Height=600\r\nESS=1 ; This is a slow system, and things must run a wee bit slower for it.  "
                         "Awww..\r\n\r\n[Audio]"),
               std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 12), "Key=99,301\r\n");
-    Settings[GfxEngine] = 1;
+    Config.Settings[GfxEngine] = 1;
     EXPECT_NE(SetupText().find("GFX Engine = DX9\r\n"), std::string::npos);
 }
 
@@ -81,7 +81,7 @@ TEST(SetupFile, ReadRules) {
     for (const Case& c : cases) {
         Fresh f;
         ApplySetupText(c.text);
-        EXPECT_EQ(Settings[c.slot], c.want) << c.text;
+        EXPECT_EQ(Config.Settings[c.slot], c.want) << c.text;
     }
 }
 
@@ -95,21 +95,21 @@ TEST(SetupFile, KeyLines) {
     for (const Case& c : cases) {
         Fresh f;
         ApplySetupText(c.text);
-        EXPECT_EQ(Bindings[c.index], c.want) << c.text;
-        EXPECT_EQ(Bindings[100], 0);
+        EXPECT_EQ(Config.Bindings[c.index], c.want) << c.text;
+        EXPECT_EQ(Config.Bindings[100], 0);
     }
 }
 
 TEST(SetupFile, AudioDriverLine) {
     Fresh f;
-    AudioDriverNames = {"alsa", "pulseaudio", "alsa"};
+    Config.AudioDriverNames = {"alsa", "pulseaudio", "alsa"};
     ApplySetupText("AudioDriver = alsa");
-    EXPECT_EQ(DriverGiven, 1);
-    EXPECT_EQ(Settings[AudioDriver], 2) << "the last exact match wins";
+    EXPECT_EQ(Config.DriverGiven, 1);
+    EXPECT_EQ(Config.Settings[AudioDriver], 2) << "the last exact match wins";
     Fresh g;
     ApplySetupText("AudioDriver = ALSA");
-    EXPECT_EQ(DriverGiven, 1);
-    EXPECT_EQ(Settings[AudioDriver], 0) << "names match case-sensitively";
+    EXPECT_EQ(Config.DriverGiven, 1);
+    EXPECT_EQ(Config.Settings[AudioDriver], 0) << "names match case-sensitively";
 }
 
 TEST(SetupFile, JunkNeverCrashes) {
@@ -126,19 +126,19 @@ TEST(SetupFile, JunkNeverCrashes) {
 TEST(SetupFile, RoundTripThroughTheFile) {
     TempProgramDir dir;
     Fresh f;
-    Settings[Width] = 1024;
-    Settings[Height] = 768;
-    Settings[Fullscreen] = 1;
-    Bindings[ControlUp] = 87;
+    Config.Settings[Width] = 1024;
+    Config.Settings[Height] = 768;
+    Config.Settings[Fullscreen] = 1;
+    Config.Bindings[ControlUp] = 87;
     ASSERT_TRUE(plat::ChangeDir(dir.files + "275/"));
     ASSERT_TRUE(WriteSetup());
     EXPECT_FALSE(dir.Exists("Setup.ini.tmp"));
     const std::string written = dir.Read("Setup.ini");
     Fresh g;
     ApplySetupText(written);
-    EXPECT_EQ(Settings[Width], 1024);
-    EXPECT_EQ(Settings[Fullscreen], 1);
-    EXPECT_EQ(Bindings[ControlUp], 87);
+    EXPECT_EQ(Config.Settings[Width], 1024);
+    EXPECT_EQ(Config.Settings[Fullscreen], 1);
+    EXPECT_EQ(Config.Bindings[ControlUp], 87);
     EXPECT_EQ(SetupText(), written);
 }
 
@@ -164,24 +164,24 @@ TEST(SetupFile, FailedWriteIsLoggedAndKeepsTheOldFile) {
 TEST(SetupFile, EveryNumberIsHeldToItsRangeWhenReadAndWhenWritten) {
     struct Case { std::string line; int* value; int want; };
     const Case cases[] = {
-        {"Master = 100000", &Settings[Master], 100},
-        {"Master = 100", &Settings[Master], 100},
-        {"Sound = -2147483648", &Settings[Sound], 0},    // its absolute value does not fit: read as 0
-        {"Sound = 99999999999", &Settings[Sound], 100},  // wraps to 1215752191
-        {"Music = $7FFFFFFF", &Settings[Music], 100},
-        {"Music = 0", &Settings[Music], 0},
-        {"Width = 99999", &Settings[Width], 16384},
-        {"Height = -2147483648", &Settings[Height], 0},
-        {"Height = 1080", &Settings[Height], 1080},
-        {"Key=0,87", &Bindings[0], 87},                  // a key
-        {"Key=1,303", &Bindings[1], 303},                // joystick 1, an axis direction
-        {"Key=2,370", &Bindings[2], 370},                // joystick 2, the hat up
-        {"Key=4,485", &Bindings[4], 485},                // joystick 4, a button
-        {"Key=0,256", &Bindings[0], 38},                 // no input has these: the line is ignored
-        {"Key=0,299", &Bindings[0], 38},
-        {"Key=0,500", &Bindings[0], 38},
-        {"Key=0,2147483647", &Bindings[0], 38},
-        {"Key=0,0", &Bindings[0], 0},                    // "none" stays possible
+        {"Master = 100000", &Config.Settings[Master], 100},
+        {"Master = 100", &Config.Settings[Master], 100},
+        {"Sound = -2147483648", &Config.Settings[Sound], 0},    // its absolute value does not fit: read as 0
+        {"Sound = 99999999999", &Config.Settings[Sound], 100},  // wraps to 1215752191
+        {"Music = $7FFFFFFF", &Config.Settings[Music], 100},
+        {"Music = 0", &Config.Settings[Music], 0},
+        {"Width = 99999", &Config.Settings[Width], 16384},
+        {"Height = -2147483648", &Config.Settings[Height], 0},
+        {"Height = 1080", &Config.Settings[Height], 1080},
+        {"Key=0,87", &Config.Bindings[0], 87},                  // a key
+        {"Key=1,303", &Config.Bindings[1], 303},                // joystick 1, an axis direction
+        {"Key=2,370", &Config.Bindings[2], 370},                // joystick 2, the hat up
+        {"Key=4,485", &Config.Bindings[4], 485},                // joystick 4, a button
+        {"Key=0,256", &Config.Bindings[0], 38},                 // no input has these: the line is ignored
+        {"Key=0,299", &Config.Bindings[0], 38},
+        {"Key=0,500", &Config.Bindings[0], 38},
+        {"Key=0,2147483647", &Config.Bindings[0], 38},
+        {"Key=0,0", &Config.Bindings[0], 0},                    // "none" stays possible
     };
     for (const Case& c : cases) {
         Fresh f;
@@ -190,10 +190,10 @@ TEST(SetupFile, EveryNumberIsHeldToItsRangeWhenReadAndWhenWritten) {
     }
     // Whatever a value was set to meanwhile, the file holds it clamped.
     Fresh f;
-    Settings[Master] = 100000;
-    Settings[Sound] = -5;
-    Settings[Width] = 1 << 30;
-    Bindings[7] = 12345;
+    Config.Settings[Master] = 100000;
+    Config.Settings[Sound] = -5;
+    Config.Settings[Width] = 1 << 30;
+    Config.Bindings[7] = 12345;
     const std::string text = SetupText();
     EXPECT_NE(text.find("Master = 100\r\nSound = 0\r\n"), std::string::npos) << text;
     EXPECT_NE(text.find("Width=16384\r\n"), std::string::npos) << text;
@@ -206,21 +206,21 @@ TEST(SetupFile, HandWrittenFixtureReadsToItsValuesAndWritesTheSameBytes) {
     std::string fixture;
     ASSERT_TRUE(plat::ReadFile(std::string(MRD_SOURCE_DIR) + "/tests/fixtures/Setup.ini", fixture));
     Fresh f;
-    AudioDriverNames = {"pulseaudio", "dummy"};
+    Config.AudioDriverNames = {"pulseaudio", "dummy"};
     ApplySetupText(fixture);
-    EXPECT_EQ(Settings[Fullscreen], 1);
-    EXPECT_EQ(Settings[GfxEngine], 1);
-    EXPECT_EQ(Settings[Width], 1024);
-    EXPECT_EQ(Settings[Height], 768);
-    EXPECT_EQ(Settings[ESS], 1);
-    EXPECT_EQ(Settings[Master], 80);
-    EXPECT_EQ(Settings[Sound], 65);
-    EXPECT_EQ(Settings[Music], 0);
-    EXPECT_EQ(Settings[AudioDriver], 1);
-    EXPECT_EQ(DriverGiven, 1);
-    EXPECT_EQ(Bindings[0], 87);
-    EXPECT_EQ(Bindings[20], 303);
-    EXPECT_EQ(Bindings[30], 370);
-    EXPECT_EQ(Bindings[70], 485);
+    EXPECT_EQ(Config.Settings[Fullscreen], 1);
+    EXPECT_EQ(Config.Settings[GfxEngine], 1);
+    EXPECT_EQ(Config.Settings[Width], 1024);
+    EXPECT_EQ(Config.Settings[Height], 768);
+    EXPECT_EQ(Config.Settings[ESS], 1);
+    EXPECT_EQ(Config.Settings[Master], 80);
+    EXPECT_EQ(Config.Settings[Sound], 65);
+    EXPECT_EQ(Config.Settings[Music], 0);
+    EXPECT_EQ(Config.Settings[AudioDriver], 1);
+    EXPECT_EQ(Config.DriverGiven, 1);
+    EXPECT_EQ(Config.Bindings[0], 87);
+    EXPECT_EQ(Config.Bindings[20], 303);
+    EXPECT_EQ(Config.Bindings[30], 370);
+    EXPECT_EQ(Config.Bindings[70], 485);
     EXPECT_EQ(SetupText(), fixture);
 }

@@ -13,6 +13,7 @@
 #include "game/objects.h"
 #include "game/play.h"
 #include "input/controls.h"
+#include "online/online.h"
 #include "platform/platform.h"
 #include "present/draw.h"
 #include "present/frame.h"
@@ -92,7 +93,8 @@ struct DesktopLoop : ::testing::Test {
         Pauses = Games = 0;
         PresenterHooks.pauseMenu = CountPause;
         RunGame = CountGame;
-        ResetFrontEndState();
+        Front = {};
+        Online.FieldFocus = 0;
     }
     // Frames presented so far (scripted events are set relative to it).
     uint64_t Now() const { return plat::PresentCount(); }
@@ -101,7 +103,7 @@ struct DesktopLoop : ::testing::Test {
 }  // namespace
 
 TEST_F(DesktopLoop, AltEnterSwitchesFullScreenSavesItAndNeverStartsAGame) {
-    ASSERT_EQ(Settings[Fullscreen], 0);
+    ASSERT_EQ(Config.Settings[Fullscreen], 0);
     const uint64_t f = Now();
     vm.input.KeyDown(f + 1, KeyLeftAlt);
     vm.input.KeyDown(f + 1, KeyEnter);
@@ -109,7 +111,7 @@ TEST_F(DesktopLoop, AltEnterSwitchesFullScreenSavesItAndNeverStartsAGame) {
     vm.input.KeyUp(f + 3, KeyLeftAlt);
     for (int i = 0; i < 6; ++i) FrontEndFrame();
     EXPECT_EQ(Games, 0) << "Enter with Alt held is not a start";
-    EXPECT_EQ(Settings[Fullscreen], 1);
+    EXPECT_EQ(Config.Settings[Fullscreen], 1);
     EXPECT_TRUE(plat::Fullscreen());
     EXPECT_NE(dir.Read("Setup.ini").find("Fullscreen = True\r\n"), std::string::npos) << "saved at once";
 
@@ -119,7 +121,7 @@ TEST_F(DesktopLoop, AltEnterSwitchesFullScreenSavesItAndNeverStartsAGame) {
     vm.input.KeyUp(Now() + 2, KeyRightAlt);
     for (int i = 0; i < 6; ++i) FrontEndFrame();
     EXPECT_EQ(Games, 0);
-    EXPECT_EQ(Settings[Fullscreen], 0);
+    EXPECT_EQ(Config.Settings[Fullscreen], 0);
     EXPECT_FALSE(plat::Fullscreen());
     EXPECT_NE(dir.Read("Setup.ini").find("Fullscreen = False\r\n"), std::string::npos);
 
@@ -133,15 +135,15 @@ TEST_F(DesktopLoop, FullScreenAtASizeTheMonitorLacksIsAPictureFittedToTheDesktop
     // The monitor offers 800x600 only at a depth no full screen could use.
     const std::vector<plat::DisplayMode> modes = {{800, 600, 8, 60}, {1366, 768, 8, 60}};
     plat::SetFakeModes(&modes);
-    Settings[Fullscreen] = 1;
-    Settings[Width] = 1366;
-    Settings[Height] = 768;
+    Config.Settings[Fullscreen] = 1;
+    Config.Settings[Width] = 1366;
+    Config.Settings[Height] = 768;
     ApplyGraphics();
     plat::SetFakeModes(nullptr);
-    EXPECT_TRUE(MessageList.empty()) << "nothing to complain about";
+    EXPECT_TRUE(Messages.MessageList.empty()) << "nothing to complain about";
     EXPECT_TRUE(plat::Fullscreen());
-    EXPECT_EQ(ScreenWidth, 1366);
-    EXPECT_EQ(VirtualWidth, 1600);
+    EXPECT_EQ(Screen.ScreenWidth, 1366);
+    EXPECT_EQ(Screen.VirtualWidth, 1600);
     // The dummy desktop is 1024x768: a 16:9 picture 1024 wide, bars above and below.
     EXPECT_EQ(plat::OutputWidth(), 1024);
     EXPECT_EQ(plat::OutputHeight(), 576);
@@ -152,15 +154,15 @@ TEST_F(DesktopLoop, LosingTheFocusPausesAGameButNotTheMenus) {
     for (int i = 0; i < 3; ++i) FrontEndFrame();
     EXPECT_EQ(Pauses, 0) << "in the menus nothing changes";
 
-    InGame = 1;
+    Program.InGame = 1;
     vm.input.LoseFocus(Now() + 1);
     for (int i = 0; i < 3; ++i) PresentFrame();
     EXPECT_EQ(Pauses, 1) << "a game pauses as Escape would";
-    InGame = 0;
+    Program.InGame = 0;
 }
 
 TEST_F(DesktopLoop, MinimisedTheProgramSleepsInsteadOfDrawing) {
-    InGame = 1;
+    Program.InGame = 1;
     const uint64_t f = Now();
     vm.input.Minimise(f + 1);
     // Restored after five seconds of the (virtual) clock.
@@ -175,7 +177,7 @@ TEST_F(DesktopLoop, MinimisedTheProgramSleepsInsteadOfDrawing) {
     EXPECT_EQ(plat::PresentCount() - f, 4u) << "no frame was presented while minimised";
     EXPECT_GE(vm.clock.now - hiddenAt, 5000u);
     EXPECT_LT(vm.clock.sleeps - sleepsBefore, 200u) << "long sleeps, not a busy frame loop";
-    InGame = 0;
+    Program.InGame = 0;
 }
 
 // ------------------------------------------------------------ taps inside one frame
@@ -209,21 +211,21 @@ TEST(Taps, HeldUntilReadThenLetGoAtTheNextPoll) {
 }
 
 TEST_F(DesktopLoop, ATapInsideOneFrameIsSeenOnceInTheFrontEnd) {
-    ASSERT_EQ(CurrentTab, 0);
+    ASSERT_EQ(Front.CurrentTab, 0);
     vm.input.KeyDown(Now() + 1, Key3);  // down and up before any frame reads it
     vm.input.KeyUp(Now() + 1, Key3);
     for (int i = 0; i < 3; ++i) FrontEndFrame();
-    EXPECT_EQ(CurrentTab, 2) << "the About tab";
+    EXPECT_EQ(Front.CurrentTab, 2) << "the About tab";
 
     // An instant click on the Hiscore tab (top of the panel, once it slid in).
     for (int i = 0; i < 40; ++i) FrontEndFrame();
-    const int panelWidth = ScreenWidth < 900 ? 415 : 335;
-    plat::Input().pointerX = float(VirtualWidth - (panelWidth + 5) + 20);
+    const int panelWidth = Screen.ScreenWidth < 900 ? 415 : 335;
+    plat::Input().pointerX = float(Screen.VirtualWidth - (panelWidth + 5) + 20);
     plat::Input().pointerY = 20;
     vm.input.MouseDown(Now() + 1, 1);
     vm.input.MouseUp(Now() + 1, 1);
     for (int i = 0; i < 3; ++i) FrontEndFrame();
-    EXPECT_EQ(CurrentTab, 0);
+    EXPECT_EQ(Front.CurrentTab, 0);
 
     // A start tapped inside one frame starts one game.
     vm.input.KeyDown(Now() + 1, KeyZ);
@@ -233,23 +235,23 @@ TEST_F(DesktopLoop, ATapInsideOneFrameIsSeenOnceInTheFrontEnd) {
 }
 
 TEST_F(DesktopLoop, ATapInsideOneFrameFiresOneRope) {
-    Difficulty = 0;
-    InGame = 1;
+    Program.Difficulty = 0;
+    Program.InGame = 1;
     BeginGame();
     for (int i = 0; i < 3; ++i) GameFrame();
-    const size_t ropes = RopeList.size();
+    const size_t ropes = Game.RopeList.size();
     vm.input.KeyDown(Now() + 1, KeyZ);
     vm.input.KeyUp(Now() + 1, KeyZ);
     for (int i = 0; i < 4; ++i) GameFrame();
-    EXPECT_EQ(RopeList.size(), ropes + 1);
-    InGame = 0;
+    EXPECT_EQ(Game.RopeList.size(), ropes + 1);
+    Program.InGame = 0;
 }
 
 TEST_F(DesktopLoop, AClickInsideOneFrameEndsTheNameEntry) {
-    PlayerName = "Ann";
+    Identity.PlayerName = "Ann";
     bool clicked = false;
     vm.input.onPoll = [&](uint64_t, plat::InputState& in) {
-        if (NameEntryActive == 1 && !clicked) {
+        if (NameEntry.NameEntryActive == 1 && !clicked) {
             clicked = true;
             in.PressMouse(1);
             in.ReleaseMouse(1);
@@ -257,7 +259,7 @@ TEST_F(DesktopLoop, AClickInsideOneFrameEndsTheNameEntry) {
     };
     const uint64_t f = Now();
     EnterName();
-    EXPECT_EQ(PlayerName, "Ann");
+    EXPECT_EQ(Identity.PlayerName, "Ann");
     EXPECT_LT(plat::PresentCount() - f, 10u) << "the click ended it at once";
 }
 
@@ -271,39 +273,39 @@ TEST(HotPlug, APadThatComesBackGetsItsNumberAndBindingsKeepWorking) {
     c.name = "Pad C", c.identity = "C";
     vm.joysticks.Plug(a);
     SurveyJoysticks();
-    ASSERT_EQ(JoyCount, 1);
-    Bindings[ControlButton1] = 300 + 30;        // pad 1, button 0
-    Bindings[20 + ControlButton1] = 350 + 31;   // pad 2, button 1
+    ASSERT_EQ(Joypads.JoyCount, 1);
+    Config.Bindings[ControlButton1] = 300 + 30;        // pad 1, button 0
+    Config.Bindings[20 + ControlButton1] = 350 + 31;   // pad 2, button 1
 
     const int portB = vm.joysticks.Plug(b);
     RefreshJoysticks();
-    EXPECT_EQ(JoyCount, 2);
-    EXPECT_EQ(JoyNames[2], "Pad B");
+    EXPECT_EQ(Joypads.JoyCount, 2);
+    EXPECT_EQ(Joypads.JoyNames[2], "Pad B");
     vm.joysticks.pads[size_t(portB)].held = 2;
     EXPECT_EQ(ControlValue(ControlButton1, 2), 1);
 
     vm.joysticks.pads[0].held = 1;
     vm.joysticks.Unplug(0);
     RefreshJoysticks();
-    EXPECT_EQ(JoyAttached[1], 0);
-    EXPECT_EQ(JoyPresent[1], 0);
+    EXPECT_EQ(Joypads.JoyAttached[1], 0);
+    EXPECT_EQ(Joypads.JoyPresent[1], 0);
     EXPECT_EQ(ControlValue(ControlButton1, 1), 0) << "an unplugged pad is never active";
     EXPECT_EQ(ControlValue(ControlButton1, 2), 1) << "pad 2 keeps working";
 
     vm.joysticks.Plug(c);  // a new pad while A is away takes port 0 and number 3
     RefreshJoysticks();
-    EXPECT_EQ(JoyNames[3], "Pad C");
+    EXPECT_EQ(Joypads.JoyNames[3], "Pad C");
     EXPECT_EQ(ControlValue(ControlButton1, 1), 0) << "C does not answer for A";
 
     const int portA = vm.joysticks.Plug(a);  // back, in another port
     EXPECT_NE(portA, 0);
     RefreshJoysticks();
-    EXPECT_EQ(JoyAttached[1], 1);
-    EXPECT_EQ(JoyNames[1], "Pad A");
-    EXPECT_EQ(JoyPort[1], portA);
+    EXPECT_EQ(Joypads.JoyAttached[1], 1);
+    EXPECT_EQ(Joypads.JoyNames[1], "Pad A");
+    EXPECT_EQ(Joypads.JoyPort[1], portA);
     vm.joysticks.pads[size_t(portA)].held = 1;
     EXPECT_EQ(ControlValue(ControlButton1, 1), 1) << "A's binding answers again";
-    EXPECT_EQ(JoyCount, 3);
+    EXPECT_EQ(Joypads.JoyCount, 3);
 }
 
 // ------------------------------------------------------------ where the files go
@@ -344,7 +346,7 @@ TEST(WriteFolder, WrittenFilesGoToTheDataFolderAndAreReadFromThere) {
     EXPECT_TRUE(plat::ReadFile("nuscores.dat", bytes));
     EXPECT_EQ(bytes, "mine");
     EXPECT_EQ(dir.Read("275/nuscores.dat"), "shipped");
-    Settings[Fullscreen] = 1;
+    Config.Settings[Fullscreen] = 1;
     EXPECT_TRUE(WriteSetup());  // "../Setup.ini" from the game's folder
     EXPECT_FALSE(dir.Exists("Setup.ini"));
     EXPECT_TRUE(plat::ReadFile(data + "Setup.ini", bytes));

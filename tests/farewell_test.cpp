@@ -35,7 +35,7 @@ TEST_F(FarewellTest, EscapeInTheFrontEndSavesSaysGoodbyeAndWaitsForAKey) {
     uint32_t quitAt = 0;
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {
         if (frame == f0 + 3) st.Press(KeyEscape);
-        if (FrontEndQuit && quitAt == 0) {
+        if (Front.FrontEndQuit && quitAt == 0) {
             quitAt = vm.clock.now;
             st.Release(KeyEscape);
         }
@@ -105,7 +105,7 @@ static int RedWarningPixels() {
     int w = 0, h = 0;
     if (!plat::ReadPixels(px, w, h)) return -1;
     int n = 0;
-    const int y0 = (VirtualHeight / 2 - 150) * h / VirtualHeight, y1 = (VirtualHeight / 2 - 40) * h / VirtualHeight;
+    const int y0 = (Screen.VirtualHeight / 2 - 150) * h / Screen.VirtualHeight, y1 = (Screen.VirtualHeight / 2 - 40) * h / Screen.VirtualHeight;
     for (int y = y0; y < y1; ++y)
         for (int x = 0; x < w; ++x) {
             const uint32_t p = px[size_t(y * w + x)];

@@ -20,20 +20,20 @@
 TEST(AboutText, ThirtyTwoLinesInPlace) {
     ResetProgramState();
     FillAboutText();
-    EXPECT_EQ(AboutCount, 33);
-    EXPECT_EQ(AboutLines[1], "A Game by Vossberk");
-    EXPECT_EQ(AboutLines[4], "-=-=--=-=-=-=-=-=-=-=-");
-    EXPECT_EQ(AboutLines[12], AboutLines[4]);
-    EXPECT_EQ(AboutLines[5], "Instructions");
-    EXPECT_EQ(AboutLines[11], "to get high scores.");
-    EXPECT_EQ(AboutLines[14], "Credits");
-    EXPECT_EQ(AboutLines[18], "using Vossberk's Framework");
-    EXPECT_EQ(AboutLines[20], "Graphics");
-    EXPECT_EQ(AboutLines[25], "All other graphics by Vossberk");
-    EXPECT_EQ(AboutLines[27], "Music/SFX by Vossberk");
-    EXPECT_EQ(AboutLines[30], "created using");
-    EXPECT_EQ(AboutLines[33], "");
-    EXPECT_NE(AboutLines[2].find(" | "), std::string::npos);
+    EXPECT_EQ(AboutText.AboutCount, 33);
+    EXPECT_EQ(AboutText.AboutLines[1], "A Game by Vossberk");
+    EXPECT_EQ(AboutText.AboutLines[4], "-=-=--=-=-=-=-=-=-=-=-");
+    EXPECT_EQ(AboutText.AboutLines[12], AboutText.AboutLines[4]);
+    EXPECT_EQ(AboutText.AboutLines[5], "Instructions");
+    EXPECT_EQ(AboutText.AboutLines[11], "to get high scores.");
+    EXPECT_EQ(AboutText.AboutLines[14], "Credits");
+    EXPECT_EQ(AboutText.AboutLines[18], "using Vossberk's Framework");
+    EXPECT_EQ(AboutText.AboutLines[20], "Graphics");
+    EXPECT_EQ(AboutText.AboutLines[25], "All other graphics by Vossberk");
+    EXPECT_EQ(AboutText.AboutLines[27], "Music/SFX by Vossberk");
+    EXPECT_EQ(AboutText.AboutLines[30], "created using");
+    EXPECT_EQ(AboutText.AboutLines[33], "");
+    EXPECT_NE(AboutText.AboutLines[2].find(" | "), std::string::npos);
 }
 
 TEST(AboutText, FontCreditsNameTheShippedTypefaces) {
@@ -52,7 +52,7 @@ TEST(AboutText, FontCreditsNameTheShippedTypefaces) {
     const char* const files[] = {"SVBasicManual.ttf", "November.ttf", "Blue Highway.ttf", "Acknowledge TT BRK.ttf"};
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(credit.count(files[i])) << files[i];
-        EXPECT_EQ(AboutLines[size_t(21 + i)], credit[files[i]]) << files[i];
+        EXPECT_EQ(AboutText.AboutLines[size_t(21 + i)], credit[files[i]]) << files[i];
     }
 }
 
@@ -75,12 +75,12 @@ int TextPixelsBesideThePanel() {
     std::vector<uint32_t> px;
     int w = 0, h = 0;
     if (!plat::ReadPixels(px, w, h)) return -1;
-    const int panel = PanelWidthAt(ScreenWidth), right = VirtualWidth - 5, left = right - panel;
-    const int y0 = 115 * h / VirtualHeight, y1 = (VirtualHeight - 5) * h / VirtualHeight;
+    const int panel = PanelWidthAt(Screen.ScreenWidth), right = Screen.VirtualWidth - 5, left = right - panel;
+    const int y0 = 115 * h / Screen.VirtualHeight, y1 = (Screen.VirtualHeight - 5) * h / Screen.VirtualHeight;
     int n = 0;
     for (int y = y0; y < y1; ++y)
         for (int x = 0; x < w; ++x) {
-            const int vx = x * VirtualWidth / w;
+            const int vx = x * Screen.VirtualWidth / w;
             const bool beside = (vx >= left - 40 && vx < left) || vx >= right;
             if (beside && (px[size_t(y * w + x)] >> 16 & 255) > 150) ++n;
         }
@@ -119,22 +119,22 @@ TEST(AboutText, EveryLineFitsThePanelAtEveryOfferedResolution) {
         {800, 600, 32, 60}, {1024, 768, 32, 60}, {1280, 800, 32, 60}, {1920, 1080, 32, 60}, {3840, 2160, 32, 60}};
     plat::SetFakeModes(&modes);
     ASSERT_TRUE(StartUp());
-    std::vector<std::string> original(AboutLines.begin() + 1, AboutLines.begin() + AboutCount + 1);
-    ASSERT_EQ(ModeCount, int(modes.size()));
-    for (int m = 1; m <= ModeCount; ++m) {
-        Settings[Width] = ModeWidths[m];
-        Settings[Height] = ModeHeights[m];
+    std::vector<std::string> original(AboutText.AboutLines.begin() + 1, AboutText.AboutLines.begin() + AboutText.AboutCount + 1);
+    ASSERT_EQ(Screen.ModeCount, int(modes.size()));
+    for (int m = 1; m <= Screen.ModeCount; ++m) {
+        Config.Settings[Width] = Screen.ModeWidths[m];
+        Config.Settings[Height] = Screen.ModeHeights[m];
         ApplyGraphics();
-        ASSERT_EQ(ScreenWidth, ModeWidths[m]);
-        SCOPED_TRACE(std::to_string(ScreenWidth) + "x" + std::to_string(ScreenHeight));
+        ASSERT_EQ(Screen.ScreenWidth, Screen.ModeWidths[m]);
+        SCOPED_TRACE(std::to_string(Screen.ScreenWidth) + "x" + std::to_string(Screen.ScreenHeight));
         UseFont(1, 2);
-        const int panel = PanelWidthAt(ScreenWidth);
-        if (ScreenWidth == 800) {
-            EXPECT_GT(plat::TextWidth(AboutLines[23]), panel) << "the credit that stuck out: " << AboutLines[23];
+        const int panel = PanelWidthAt(Screen.ScreenWidth);
+        if (Screen.ScreenWidth == 800) {
+            EXPECT_GT(plat::TextWidth(AboutText.AboutLines[23]), panel) << "the credit that stuck out: " << AboutText.AboutLines[23];
         }
         const std::vector<std::string> lines = AboutLinesToFit(panel);
         for (const std::string& l : lines) EXPECT_LE(plat::TextWidth(l), panel - 2 * AboutMargin) << l;
-        EXPECT_LE(115 + 20 * int(lines.size() - 1) + plat::TextHeight("Ag"), VirtualHeight - 5);
+        EXPECT_LE(115 + 20 * int(lines.size() - 1) + plat::TextHeight("Ag"), Screen.VirtualHeight - 5);
         EXPECT_EQ(Words(lines), Words(original));
     }
     plat::SetFakeModes(nullptr);
@@ -150,12 +150,12 @@ TEST(AboutText, NoTextBesideThePanelOnScreen) {
     ASSERT_TRUE(StartUp());
     for (const plat::DisplayMode& mode : modes) {
         SCOPED_TRACE(std::to_string(mode.width));
-        Settings[Width] = mode.width;
-        Settings[Height] = mode.height;
+        Config.Settings[Width] = mode.width;
+        Config.Settings[Height] = mode.height;
         ApplyGraphics();
-        ResetFrontEndState();
-        CurrentTab = 2;
-        SlideStep = 31;  // the panel's last step in: then it rests
+        Front = {};
+        Front.CurrentTab = 2;
+        Front.SlideStep = 31;  // the panel's last step in: then it rests
         FrontEndFrame();
         FrontEndFrame();
         EXPECT_EQ(TextPixelsBesideThePanel(), 0);

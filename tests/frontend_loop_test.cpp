@@ -6,6 +6,7 @@
 #include "core/display.h"
 #include "core/program.h"
 #include "core/settings.h"
+#include "online/online.h"
 #include "program/startup.h"
 #include "frontend/frontend.h"
 #include "platform/platform.h"
@@ -31,7 +32,8 @@ protected:
         plat::FlushInput();
         Games = 0;
         RunGame = CountGame;
-        ResetFrontEndState();
+        Front = {};
+        Online.FieldFocus = 0;
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) FrontEndFrame();
@@ -59,22 +61,23 @@ TEST_F(FrontEndLoop, StartInputsStartOneGameAndUpDownOnlyChangeTheDifficulty) {
         {"player 4 down", 83, 68, 1, 0},
     };
     for (const auto& c : cases) {
-        ResetFrontEndState();
-        Difficulty = 0;
+        Front = {};
+        Online.FieldFocus = 0;
+        Program.Difficulty = 0;
         Games = 0;
-        if (c.bindSlot >= 0) Bindings[c.bindSlot] = c.key;
+        if (c.bindSlot >= 0) Config.Bindings[c.bindSlot] = c.key;
         Down(c.key);
         Frames(4);
         Up(c.key);
         Frames(1);
         EXPECT_EQ(Games, c.games) << c.what;
-        EXPECT_EQ(Difficulty, c.difficulty) << c.what;
-        if (c.bindSlot >= 0) Bindings[c.bindSlot] = 0;
+        EXPECT_EQ(Program.Difficulty, c.difficulty) << c.what;
+        if (c.bindSlot >= 0) Config.Bindings[c.bindSlot] = 0;
     }
 }
 
 TEST_F(FrontEndLoop, DifficultyStepsOncePerPressAndWraps) {
-    Difficulty = 2;
+    Program.Difficulty = 2;
     const struct {
         int key, frames, difficulty;
     } steps[] = {{40, 3, 0}, {38, 1, 2}, {38, 3, 1}, {40, 1, 2}};
@@ -83,7 +86,7 @@ TEST_F(FrontEndLoop, DifficultyStepsOncePerPressAndWraps) {
         Frames(s.frames);
         Up(s.key);
         Frames(1);
-        EXPECT_EQ(Difficulty, s.difficulty) << s.key;
+        EXPECT_EQ(Program.Difficulty, s.difficulty) << s.key;
     }
     EXPECT_EQ(Games, 0);
 }
@@ -104,54 +107,54 @@ TEST_F(FrontEndLoop, HeldStartNeedsAReleaseBeforeTheNextGame) {
 TEST_F(FrontEndLoop, TabKeysTakeTheFirstAndWaitForAllToBeReleased) {
     Down('3');
     Frames(1);
-    EXPECT_EQ(CurrentTab, 2);
+    EXPECT_EQ(Front.CurrentTab, 2);
     Up('3');
     Frames(1);
     Down('1');
     Down('3');
     Frames(1);
-    EXPECT_EQ(CurrentTab, 0) << "\"1\" comes first";
+    EXPECT_EQ(Front.CurrentTab, 0) << "\"1\" comes first";
     Up('1');
     Frames(2);
-    EXPECT_EQ(CurrentTab, 0) << "\"3\" was held through the latch";
+    EXPECT_EQ(Front.CurrentTab, 0) << "\"3\" was held through the latch";
     Up('3');
     Down('2');
     Frames(2);
-    EXPECT_EQ(CurrentTab, 0) << "the online tab is switched off";
+    EXPECT_EQ(Front.CurrentTab, 0) << "the online tab is switched off";
     Up('2');
     Frames(1);
     Down(114);  // F3
     Frames(1);
-    EXPECT_EQ(CurrentTab, 2);
+    EXPECT_EQ(Front.CurrentTab, 2);
 }
 
 TEST_F(FrontEndLoop, EscapeThatEndedTheGameDoesNotQuit) {
     RunGame = GameEndedWithEscapeHeld;
-    SelectedEntry = 1003;
-    GraphScroll = 64;
-    SlideStep = 32;
+    TableView.SelectedEntry = 1003;
+    TableView.GraphScroll = 64;
+    Front.SlideStep = 32;
     Down(90);
     Frames(2);
     ASSERT_EQ(Games, 1);
     Up(90);
-    EXPECT_EQ(SelectedEntry, 0);
-    EXPECT_EQ(GraphScroll, 0);
-    EXPECT_EQ(SlideStep, 0) << "the intro slides in again";
+    EXPECT_EQ(TableView.SelectedEntry, 0);
+    EXPECT_EQ(TableView.GraphScroll, 0);
+    EXPECT_EQ(Front.SlideStep, 0) << "the intro slides in again";
     Frames(3);
-    EXPECT_EQ(SlideStep, 3);
-    EXPECT_EQ(FrontEndQuit, 0);
+    EXPECT_EQ(Front.SlideStep, 3);
+    EXPECT_EQ(Front.FrontEndQuit, 0);
     Up(27);
     Frames(1);
-    EXPECT_EQ(FrontEndQuit, 0);
+    EXPECT_EQ(Front.FrontEndQuit, 0);
     Down(27);
     Frames(1);
-    EXPECT_EQ(FrontEndQuit, 1);
+    EXPECT_EQ(Front.FrontEndQuit, 1);
 }
 
 TEST_F(FrontEndLoop, NoStartWhileTheSettingsPanelIsOpen) {
     plat::Input().Press(KeyTab);  // Tab opens the panel
     Frames(1);
-    ASSERT_EQ(SettingsOpen, 1);
+    ASSERT_EQ(Frame.SettingsOpen, 1);
     Down(90);
     Frames(3);
     EXPECT_EQ(Games, 0);
@@ -169,7 +172,7 @@ static int YellowPixels() {
     int w = 0, h = 0;
     if (!plat::ReadPixels(px, w, h)) return -1;
     int n = 0;
-    const int xs = 300 * w / VirtualWidth, ys = 30 * h / VirtualHeight;
+    const int xs = 300 * w / Screen.VirtualWidth, ys = 30 * h / Screen.VirtualHeight;
     for (int y = 0; y < ys; ++y)
         for (int x = 0; x < xs; ++x) {
             const uint32_t p = px[size_t(y * w + x)];
@@ -185,7 +188,7 @@ TEST_F(FrontEndLoop, SettingsHintBlinksAtTheDefaultWidthOnly) {
         bool yellow;
     } cases[] = {{800, 100, true}, {800, 500, false}, {1024, 100, false}, {1024, 500, false}};
     for (const auto& c : cases) {
-        Settings[Width] = c.width;
+        Config.Settings[Width] = c.width;
         vm.clock.now = (vm.clock.now / 800 + 2) * 800 + c.phase;
         FrontEndFrame();
         EXPECT_EQ(YellowPixels() > 20, c.yellow) << c.width << " at " << c.phase;

@@ -13,24 +13,24 @@ namespace {
 
 // Five bubbles far from the character, none popped, one quiet pass done.
 void FiveBubbles() {
-    VirtualWidth = 1280;
-    VirtualHeight = 960;
+    Screen.VirtualWidth = 1280;
+    Screen.VirtualHeight = 960;
     ClearGameLists();
-    GameScore = 0;
-    UntouchedCounted = UntouchedBefore = 0;
-    Dangleton = Character{640, 930, 0, 0};
+    Game.GameScore = 0;
+    Game.UntouchedCounted = Game.UntouchedBefore = 0;
+    Game.Dangleton = Character{640, 930, 0, 0};
     for (int i = 0; i < 5; ++i) {
         auto b = std::make_shared<ll>();
         b->x = 150 + 200 * i;
         b->y = 200;
         b->r = 100;
         b->g = 50;
-        BubbleList.push_back(b);
+        Game.BubbleList.push_back(b);
     }
     BubblePass(false);
 }
 
-ll& Bubble(int i) { return **std::next(BubbleList.begin(), i); }
+ll& Bubble(int i) { return **std::next(Game.BubbleList.begin(), i); }
 
 }  // namespace
 
@@ -41,12 +41,12 @@ TEST(BubblePass, PopsCloserThan80Pixels) {
                           {-56.6, 56.6, false}};
     for (const Case& c : cases) {
         FiveBubbles();
-        Dangleton.x = Bubble(2).x + c.dx;
-        Dangleton.y = Bubble(2).y + c.dy;
+        Game.Dangleton.x = Bubble(2).x + c.dx;
+        Game.Dangleton.y = Bubble(2).y + c.dy;
         BubblePass(false);
         EXPECT_EQ(Bubble(2).got, c.pops ? 2 : 0) << c.dx << "," << c.dy;
-        EXPECT_EQ(GameScore, c.pops ? 1 : 0) << c.dx << "," << c.dy;
-        EXPECT_EQ(UntouchedCounted, 5) << "counted before the contact";
+        EXPECT_EQ(Game.GameScore, c.pops ? 1 : 0) << c.dx << "," << c.dy;
+        EXPECT_EQ(Game.UntouchedCounted, 5) << "counted before the contact";
     }
 }
 
@@ -64,32 +64,32 @@ TEST(BubblePass, PopEffectsRiseWithTheBubblesAlreadyPopped) {
         PopSoundHook = [&](int effect) { heard.push_back(effect); };
         for (const auto& frame : c.touches) {
             for (int i : frame) {
-                Bubble(i).x = int(Dangleton.x);
-                Bubble(i).y = int(Dangleton.y);
+                Bubble(i).x = int(Game.Dangleton.x);
+                Bubble(i).y = int(Game.Dangleton.y);
             }
             BubblePass(false);
         }
         PopSoundHook = nullptr;
         EXPECT_EQ(heard, c.effects) << c.what;
-        EXPECT_EQ(GameScore, 5) << c.what;
+        EXPECT_EQ(Game.GameScore, 5) << c.what;
     }
 }
 
 TEST(BubblePass, PoppedBubbleLeavesAtTheEndOfThe119thFrameAfter) {
     FiveBubbles();
-    BubbleList.resize(1);
+    Game.BubbleList.resize(1);
     Bubble(0).x = 640;
     Bubble(0).y = 930;
     BubblePass(false);  // the frame of the pop
     EXPECT_EQ(Bubble(0).got, 2);
     for (int frame = 1; frame <= 118; ++frame) BubblePass(false);
-    ASSERT_EQ(BubbleList.size(), 1u);
+    ASSERT_EQ(Game.BubbleList.size(), 1u);
     EXPECT_EQ(Bubble(0).got, 120);
     BubblePass(false);  // frame 119 after the pop: still counted, then removed
-    EXPECT_EQ(BubblesCounted, 1);
-    EXPECT_EQ(UntouchedCounted, 0);
-    EXPECT_TRUE(BubbleList.empty());
+    EXPECT_EQ(Game.BubblesCounted, 1);
+    EXPECT_EQ(Game.UntouchedCounted, 0);
+    EXPECT_TRUE(Game.BubbleList.empty());
     BubblePass(false);
-    EXPECT_EQ(BubblesCounted, 0);
-    EXPECT_EQ(GameScore, 1);
+    EXPECT_EQ(Game.BubblesCounted, 0);
+    EXPECT_EQ(Game.GameScore, 1);
 }

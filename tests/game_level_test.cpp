@@ -19,17 +19,17 @@ using Layout = std::vector<std::tuple<int, int, int, int, int>>;
 // Anchors and bubbles of the level just built, in list order.
 Layout Snapshot() {
     Layout out;
-    for (const auto& a : AnchorList) out.emplace_back(0, a->x, a->y, a->t, 0);
-    for (const auto& b : BubbleList) out.emplace_back(1, b->x, b->y, b->r * 10000 + b->g * 100 + b->b, b->got);
+    for (const auto& a : Game.AnchorList) out.emplace_back(0, a->x, a->y, a->t, 0);
+    for (const auto& b : Game.BubbleList) out.emplace_back(1, b->x, b->y, b->r * 10000 + b->g * 100 + b->b, b->got);
     return out;
 }
 
 void UseScreen(int w, int h, int d) {
-    VirtualWidth = w;
-    VirtualHeight = h;
-    Difficulty = d;
-    TimeMax = FullTime(d);
-    TimeLeft = 0;
+    Screen.VirtualWidth = w;
+    Screen.VirtualHeight = h;
+    Program.Difficulty = d;
+    Game.TimeMax = FullTime(d);
+    Game.TimeLeft = 0;
 }
 
 }  // namespace
@@ -42,8 +42,8 @@ TEST(SetUpLevel, TwoAnchorsPerRowOneInEachHalf) {
         for (int level = 1; level <= 40; ++level) {
             UseScreen(c.w, c.h, level % 3);
             SetUpLevel(level);
-            ASSERT_EQ(int(AnchorList.size()), 2 * (c.lastRow - 1)) << c.w;
-            auto it = AnchorList.begin();
+            ASSERT_EQ(int(Game.AnchorList.size()), 2 * (c.lastRow - 1)) << c.w;
+            auto it = Game.AnchorList.begin();
             for (int row = 2; row <= c.lastRow; ++row) {
                 const ck& left = **it++;
                 const ck& right = **it++;
@@ -68,8 +68,8 @@ TEST(SetUpLevel, FiveBubblesInRangeWithOneOfSixTints) {
         for (int level = 1; level <= 30; ++level) {
             UseScreen(w, h, 1);
             SetUpLevel(level);
-            ASSERT_EQ(BubbleList.size(), 5u);
-            for (const auto& b : BubbleList) {
+            ASSERT_EQ(Game.BubbleList.size(), 5u);
+            for (const auto& b : Game.BubbleList) {
                 EXPECT_GE(b->x, 100);
                 EXPECT_LE(b->x, w - 100);
                 EXPECT_GE(b->y, 100);
@@ -95,30 +95,30 @@ TEST(SetUpLevel, SameLevelAndDifficultyGiveTheSameLayout) {
     SetUpLevel(3);
     EXPECT_EQ(Snapshot(), first);
     EXPECT_NE(other, first);
-    Difficulty = 2;
+    Program.Difficulty = 2;
     SetUpLevel(3);
     EXPECT_NE(Snapshot(), first);
     // Level 3 on Medium is seeded like level 3003 on Easy.
-    Difficulty = 0;
+    Program.Difficulty = 0;
     SetUpLevel(3003);
     EXPECT_EQ(Snapshot(), first);
 }
 
 TEST(SetUpLevel, ResetsCharacterRopesAndReleaseFlags) {
     UseScreen(1600, 900, 0);
-    Dangleton = Character{12, 34, 5, -6};
-    RopeList.push_back(std::make_shared<pe>());
-    RopeSides[0] = RopeSide{RopeList.back(), 1, 0};
+    Game.Dangleton = Character{12, 34, 5, -6};
+    Game.RopeList.push_back(std::make_shared<pe>());
+    Game.RopeSides[0] = RopeSide{Game.RopeList.back(), 1, 0};
     SetUpLevel(2);
-    EXPECT_EQ(Dangleton.x, 800);
-    EXPECT_EQ(Dangleton.y, 870);
-    EXPECT_EQ(Dangleton.vx, 0);
-    EXPECT_EQ(Dangleton.vy, 0);
-    EXPECT_TRUE(RopeList.empty());
-    EXPECT_EQ(RopeSides[0].attached, 0);
-    EXPECT_EQ(RopeSides[0].releaseFirst, 1);
-    EXPECT_EQ(RopeSides[1].releaseFirst, 1);
-    EXPECT_TRUE(RopeSides[0].rope) << "the side still shares the rope it fired";
+    EXPECT_EQ(Game.Dangleton.x, 800);
+    EXPECT_EQ(Game.Dangleton.y, 870);
+    EXPECT_EQ(Game.Dangleton.vx, 0);
+    EXPECT_EQ(Game.Dangleton.vy, 0);
+    EXPECT_TRUE(Game.RopeList.empty());
+    EXPECT_EQ(Game.RopeSides[0].attached, 0);
+    EXPECT_EQ(Game.RopeSides[0].releaseFirst, 1);
+    EXPECT_EQ(Game.RopeSides[1].releaseFirst, 1);
+    EXPECT_TRUE(Game.RopeSides[0].rope) << "the side still shares the rope it fired";
 }
 
 TEST(SetUpLevel, TimeBonusIsCappedAtAFullBar) {
@@ -127,9 +127,9 @@ TEST(SetUpLevel, TimeBonusIsCappedAtAFullBar) {
                           {1, 2900, 3000}, {0, 0, 220},     {0, 3500, 3600}};
     for (const Case& c : cases) {
         UseScreen(1280, 960, c.d);
-        EXPECT_EQ(TimeMax, (60 - 10 * c.d) * 60);
-        TimeLeft = c.before;
+        EXPECT_EQ(Game.TimeMax, (60 - 10 * c.d) * 60);
+        Game.TimeLeft = c.before;
         SetUpLevel(5);
-        EXPECT_EQ(TimeLeft, c.after) << "d " << c.d << " from " << c.before;
+        EXPECT_EQ(Game.TimeLeft, c.after) << "d " << c.d << " from " << c.before;
     }
 }

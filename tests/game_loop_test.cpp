@@ -25,16 +25,16 @@ struct GameTest : ::testing::Test {
     VirtualMachine vm;
     void Start(int d) {
         ASSERT_TRUE(StartUp());
-        Difficulty = d;
-        InGame = 1;
+        Program.Difficulty = d;
+        Program.InGame = 1;
     }
     // The colour of the real pixel under virtual point (x, y).
     Rgb Pixel(double x, double y) {
         std::vector<uint32_t> px;
         int w = 0, h = 0;
         EXPECT_TRUE(plat::ReadPixels(px, w, h));
-        const int rx = std::min(w - 1, int(x * w / VirtualWidth));
-        const int ry = std::min(h - 1, int(y * h / VirtualHeight));
+        const int rx = std::min(w - 1, int(x * w / Screen.VirtualWidth));
+        const int ry = std::min(h - 1, int(y * h / Screen.VirtualHeight));
         const uint32_t p = px[size_t(ry) * size_t(w) + size_t(rx)];
         return {int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)};
     }
@@ -45,8 +45,8 @@ struct GameTest : ::testing::Test {
         int w = 0, h = 0;
         EXPECT_TRUE(plat::ReadPixels(px, w, h));
         int n = 0;
-        for (int ry = int(y0 * h / VirtualHeight); ry < int(y1 * h / VirtualHeight); ++ry)
-            for (int rx = int(x0 * w / VirtualWidth); rx < int(x1 * w / VirtualWidth); ++rx) {
+        for (int ry = int(y0 * h / Screen.VirtualHeight); ry < int(y1 * h / Screen.VirtualHeight); ++ry)
+            for (int rx = int(x0 * w / Screen.VirtualWidth); rx < int(x1 * w / Screen.VirtualWidth); ++rx) {
                 const uint32_t p = px[size_t(ry) * size_t(w) + size_t(rx)];
                 n += test(Rgb{int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)}) ? 1 : 0;
             }
@@ -68,7 +68,7 @@ struct Swinger {
 // Presses and releases Return on alternate frames while no game is on, so
 // name entry ends.
 void AnswerNameEntry(uint64_t frame, plat::InputState& in) {
-    if (InGame != 0) return;
+    if (Program.InGame != 0) return;
     if (frame % 2) in.Press(KeyEnter);
     else in.Release(KeyEnter);
 }
@@ -78,23 +78,23 @@ void AnswerNameEntry(uint64_t frame, plat::InputState& in) {
 TEST_F(GameTest, EasyGameWithoutPopsEndsAfterExactly3600Frames) {
     Start(0);
     BeginGame();
-    EXPECT_EQ(TimeLeft, 3600);
+    EXPECT_EQ(Game.TimeLeft, 3600);
     const uint64_t first = plat::PresentCount();
     while (GameFrame() == 0) {
         const uint64_t n = plat::PresentCount() - first;
         if (n == 1800) {
             // Half a bar: 1800 / 3600 of 1276 pixels from x = 2.
-            EXPECT_EQ(TimeLeft, 1800);
+            EXPECT_EQ(Game.TimeLeft, 1800);
             const Rgb in = Pixel(600, 955), out = Pixel(680, 955);
             EXPECT_EQ(in.g, 255);
             EXPECT_EQ(out.g, 0);
         }
     }
     EXPECT_EQ(plat::PresentCount() - first, 3600u);
-    EXPECT_EQ(GameEnd, 1);
-    EXPECT_EQ(TimeLeft, 0);
-    EXPECT_EQ(GameScore, 0);
-    EXPECT_EQ(Level, 1);
+    EXPECT_EQ(Game.GameEnd, 1);
+    EXPECT_EQ(Game.TimeLeft, 0);
+    EXPECT_EQ(Game.GameScore, 0);
+    EXPECT_EQ(Game.Level, 1);
     const Rgb bar = Pixel(20, 955);
     EXPECT_EQ(bar.g, 0) << "the last frame shows an empty bar";
 }
@@ -102,26 +102,26 @@ TEST_F(GameTest, EasyGameWithoutPopsEndsAfterExactly3600Frames) {
 TEST_F(GameTest, BarStandsStillWhileTheLastBubbleAnimates) {
     Start(0);
     BeginGame();
-    BubbleList.resize(1);
+    Game.BubbleList.resize(1);
     for (int i = 0; i < 10; ++i) GameFrame();
-    EXPECT_EQ(TimeLeft, 3590);
-    ll& last = *BubbleList.front();
-    last.x = int(Dangleton.x);
-    last.y = int(Dangleton.y);
+    EXPECT_EQ(Game.TimeLeft, 3590);
+    ll& last = *Game.BubbleList.front();
+    last.x = int(Game.Dangleton.x);
+    last.y = int(Game.Dangleton.y);
     GameFrame();  // frame N: the pop; the bubble still counted as untouched
-    EXPECT_EQ(GameScore, 1);
-    EXPECT_EQ(TimeLeft, 3589);
+    EXPECT_EQ(Game.GameScore, 1);
+    EXPECT_EQ(Game.TimeLeft, 3589);
     for (int n = 1; n <= 119; ++n) {
         GameFrame();
-        ASSERT_EQ(Level, 1) << "frame N+" << n;
-        ASSERT_EQ(TimeLeft, 3589) << "frame N+" << n;
+        ASSERT_EQ(Game.Level, 1) << "frame N+" << n;
+        ASSERT_EQ(Game.TimeLeft, 3589) << "frame N+" << n;
     }
-    EXPECT_TRUE(BubbleList.empty());
+    EXPECT_TRUE(Game.BubbleList.empty());
     GameFrame();  // frame N+120: the next level, time bonus capped at a full bar
-    EXPECT_EQ(Level, 2);
-    EXPECT_EQ(BubbleList.size(), 5u);
-    EXPECT_EQ(TimeLeft, 3600);
-    EXPECT_EQ(Dangleton.x, 640);
+    EXPECT_EQ(Game.Level, 2);
+    EXPECT_EQ(Game.BubbleList.size(), 5u);
+    EXPECT_EQ(Game.TimeLeft, 3600);
+    EXPECT_EQ(Game.Dangleton.x, 640);
 }
 
 TEST_F(GameTest, SwingingPlayerPopsBubblesAndClearsLevels) {
@@ -132,16 +132,16 @@ TEST_F(GameTest, SwingingPlayerPopsBubblesAndClearsLevels) {
     PopSoundHook = [&](int effect) { sounds.push_back(effect); };
     BeginGame();
     int frames = 0;
-    while (Level < 3 && GameFrame() == 0) ++frames;
+    while (Game.Level < 3 && GameFrame() == 0) ++frames;
     PopSoundHook = nullptr;
-    EXPECT_GE(Level, 3) << "after " << frames << " frames, score " << GameScore;
-    EXPECT_GE(GameScore, 10);
+    EXPECT_GE(Game.Level, 3) << "after " << frames << " frames, score " << Game.GameScore;
+    EXPECT_GE(Game.GameScore, 10);
     ASSERT_GE(sounds.size(), 10u);
     for (int effect : sounds) {
         EXPECT_GE(effect, 2);
         EXPECT_LE(effect, 6);
     }
-    EXPECT_GT(TimeLeft, 0);
+    EXPECT_GT(Game.TimeLeft, 0);
 }
 
 TEST_F(GameTest, FrameDrawsTrailFadeAnchorsCharacterBarAndScore) {
@@ -151,9 +151,9 @@ TEST_F(GameTest, FrameDrawsTrailFadeAnchorsCharacterBarAndScore) {
     // An anchor far from every bubble and from the score.
     const ck* anchor = nullptr;
     double best = 0;
-    for (const auto& a : AnchorList) {
+    for (const auto& a : Game.AnchorList) {
         double nearest = 1e9;
-        for (const auto& b : BubbleList) nearest = std::min(nearest, std::hypot(b->x - a->x * 16.0, b->y - a->y * 16.0));
+        for (const auto& b : Game.BubbleList) nearest = std::min(nearest, std::hypot(b->x - a->x * 16.0, b->y - a->y * 16.0));
         if (a->y > 6 && nearest > best) best = nearest, anchor = a.get();
     }
     ASSERT_NE(anchor, nullptr);
@@ -163,7 +163,7 @@ TEST_F(GameTest, FrameDrawsTrailFadeAnchorsCharacterBarAndScore) {
     EXPECT_EQ(blue.b, 140);
     const Rgb edge = Pixel(anchor->x * 16 - 7, anchor->y * 16);
     EXPECT_LE(edge.r + edge.g + edge.b, 10) << "black rim";
-    const Rgb hero = Pixel(Dangleton.x, Dangleton.y);
+    const Rgb hero = Pixel(Game.Dangleton.x, Game.Dangleton.y);
     EXPECT_EQ(hero.r, 255);
     EXPECT_EQ(hero.g, 0);
     EXPECT_EQ(hero.b, 0);
@@ -178,9 +178,9 @@ TEST_F(GameTest, FrameDrawsTrailFadeAnchorsCharacterBarAndScore) {
     for (int y = 200; y < 700 && !found; y += 10)
         for (int x = 100; x < 1180 && !found; x += 10) {
             bool clear = true;
-            for (const auto& a : AnchorList)
+            for (const auto& a : Game.AnchorList)
                 clear = clear && (std::fabs(a->x * 16.0 - x) > 24 || std::fabs(a->y * 16.0 - y) > 24);
-            for (const auto& b : BubbleList) clear = clear && std::hypot(b->x - x, b->y - y) > 120;
+            for (const auto& b : Game.BubbleList) clear = clear && std::hypot(b->x - x, b->y - y) > 120;
             if (!clear) continue;
             found = true;
             const Rgb back = Pixel(x, y);
@@ -197,7 +197,7 @@ TEST_F(GameTest, FrameDrawsTrailFadeAnchorsCharacterBarAndScore) {
 TEST_F(GameTest, GameOverIsYellowWithADarkEdgeAndAWhiteOutline) {
     Start(2);
     BeginGame();
-    TimeLeft = 1;
+    Game.TimeLeft = 1;
     EXPECT_EQ(GameFrame(), 1);
     const uint64_t before = plat::PresentCount();
     ShowGameOver();
@@ -219,19 +219,19 @@ TEST_F(GameTest, PlayGameEndsThroughNameEntryWithAScoreRecord) {
     uint32_t ended = 0, naming = 0;
     uint64_t first = plat::PresentCount();
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& in) {
-        if (InGame == 1 && GameEnd == 0 && frame == first + 20) TimeLeft = 3;
-        if (GameEnd != 0 && ended == 0) ended = vm.clock.now;
-        if (InGame == 0 && naming == 0) naming = vm.clock.now;
+        if (Program.InGame == 1 && Game.GameEnd == 0 && frame == first + 20) Game.TimeLeft = 3;
+        if (Game.GameEnd != 0 && ended == 0) ended = vm.clock.now;
+        if (Program.InGame == 0 && naming == 0) naming = vm.clock.now;
         AnswerNameEntry(frame, in);
     };
-    const size_t records = ScoreList.size();
+    const size_t records = ScoreBook.ScoreList.size();
     PlayGame();
-    EXPECT_EQ(InGame, 0);
-    EXPECT_EQ(GameEnd, 1);
+    EXPECT_EQ(Program.InGame, 0);
+    EXPECT_EQ(Game.GameEnd, 1);
     EXPECT_GE(naming - ended, 1500u) << "the end screen stays up 1.5 s";
     EXPECT_LT(naming - ended, 1600u);
-    ASSERT_EQ(ScoreList.size(), records + 1);
-    const Scores& s = *ScoreList.front();
+    ASSERT_EQ(ScoreBook.ScoreList.size(), records + 1);
+    const Scores& s = *ScoreBook.ScoreList.front();
     EXPECT_EQ(s.Score, 0);
     EXPECT_EQ(s.GameMode, 2);
     EXPECT_EQ(s.Quit, 0);
@@ -243,32 +243,32 @@ TEST_F(GameTest, QuitFromThePauseMenuShowsGameOverOverTheGameAndRecordsAQuit) {
     // Escape at frame 30 of the game; in the menu: let go, Down to "Quit", then Z.
     uint64_t gameStart = 0, menuStart = 0;
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& in) {
-        if (InGame == 1 && frame == gameStart + 30 && menuStart == 0) in.Press(KeyEscape);
-        if (InGame == 2) {
+        if (Program.InGame == 1 && frame == gameStart + 30 && menuStart == 0) in.Press(KeyEscape);
+        if (Program.InGame == 2) {
             if (menuStart == 0) menuStart = frame;
             if (frame == menuStart) in.Release(KeyEscape);
             if (frame == menuStart + 3) in.Press(KeyArrowDown);
             if (frame == menuStart + 5) in.Release(KeyArrowDown);
             if (frame == menuStart + 7) in.Press(KeyZ);
         }
-        if (InGame != 2 && menuStart != 0) in.Release(KeyZ);
+        if (Program.InGame != 2 && menuStart != 0) in.Release(KeyZ);
         AnswerNameEntry(frame, in);
     };
     BeginGame();
     gameStart = plat::PresentCount();
     while (GameFrame() == 0) ASSERT_LT(plat::PresentCount() - gameStart, 200u);
-    EXPECT_EQ(GameEnd, 99);
-    EXPECT_GT(TimeLeft, 2900);
+    EXPECT_EQ(Game.GameEnd, 99);
+    EXPECT_GT(Game.TimeLeft, 2900);
     ShowGameOver();
     // The game, not the menu's drifting titles, is behind the text.
     const auto pale = [](Rgb c) { return std::abs(c.r - 220) + std::abs(c.g - 230) + std::abs(c.b - 240) <= 6; };
     EXPECT_GT(CountPixels(pale, 0, 0, 1280, 960), 800 * 600 * 3 / 4);
     const auto yellow = [](Rgb c) { return c.r == 255 && c.g == 255 && c.b == 0; };
     EXPECT_GT(CountPixels(yellow, 340, 380, 940, 580), 500);
-    const size_t records = ScoreList.size();
+    const size_t records = ScoreBook.ScoreList.size();
     FinishGame();
-    EXPECT_EQ(InGame, 0);
-    ASSERT_EQ(ScoreList.size(), records + 1);
-    EXPECT_EQ(ScoreList.front()->Quit, 1);
-    EXPECT_EQ(ScoreList.front()->GameMode, 1);
+    EXPECT_EQ(Program.InGame, 0);
+    ASSERT_EQ(ScoreBook.ScoreList.size(), records + 1);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Quit, 1);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->GameMode, 1);
 }

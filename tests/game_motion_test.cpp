@@ -15,23 +15,23 @@ namespace {
 
 // An empty 1280 x 960 level with the character at (x, y), at rest.
 void EmptyLevel(double x = 640, double y = 930) {
-    VirtualWidth = 1280;
-    VirtualHeight = 960;
+    Screen.VirtualWidth = 1280;
+    Screen.VirtualHeight = 960;
     ClearGameLists();
-    Dangleton = Character{x, y, 0, 0};
+    Game.Dangleton = Character{x, y, 0, 0};
 }
 
 std::shared_ptr<pe> AddRope(double x, double y, int tiplong, int midlong, int lock, int rel) {
     auto r = std::make_shared<pe>();
     r->x = x;
     r->y = y;
-    r->px = Dangleton.x;
-    r->py = Dangleton.y;
+    r->px = Game.Dangleton.x;
+    r->py = Game.Dangleton.y;
     r->tiplong = tiplong;
     r->midlong = midlong;
     r->lock = lock;
     r->Rel = rel;
-    RopeList.push_back(r);
+    Game.RopeList.push_back(r);
     return r;
 }
 
@@ -39,7 +39,7 @@ void AddAnchor(int col, int row) {
     auto a = std::make_shared<ck>();
     a->x = col;
     a->y = row;
-    AnchorList.push_back(a);
+    Game.AnchorList.push_back(a);
 }
 
 }  // namespace
@@ -57,12 +57,12 @@ TEST(CharacterStep, ClampMoveFrictionGravityFloor) {
     };
     for (const Case& c : cases) {
         EmptyLevel();
-        Dangleton = c.from;
+        Game.Dangleton = c.from;
         CharacterStep(false);
-        EXPECT_NEAR(Dangleton.x, c.to.x, 1e-9) << c.from.x << "," << c.from.y << " v " << c.from.vx;
-        EXPECT_NEAR(Dangleton.y, c.to.y, 1e-9) << c.from.vy;
-        EXPECT_NEAR(Dangleton.vx, c.to.vx, 1e-9) << c.from.vx;
-        EXPECT_NEAR(Dangleton.vy, c.to.vy, 1e-9) << c.from.vy;
+        EXPECT_NEAR(Game.Dangleton.x, c.to.x, 1e-9) << c.from.x << "," << c.from.y << " v " << c.from.vx;
+        EXPECT_NEAR(Game.Dangleton.y, c.to.y, 1e-9) << c.from.vy;
+        EXPECT_NEAR(Game.Dangleton.vx, c.to.vx, 1e-9) << c.from.vx;
+        EXPECT_NEAR(Game.Dangleton.vy, c.to.vy, 1e-9) << c.from.vy;
     }
 }
 
@@ -70,8 +70,8 @@ TEST(CharacterStep, RestsOnTheFloorWithVyAlternating) {
     EmptyLevel(640, 930);
     for (int frame = 0; frame < 10; ++frame) {
         CharacterStep(false);
-        EXPECT_EQ(Dangleton.y, 930) << frame;
-        EXPECT_EQ(Dangleton.vy, frame % 2 == 0 ? 1 : 0) << frame;
+        EXPECT_EQ(Game.Dangleton.y, 930) << frame;
+        EXPECT_EQ(Game.Dangleton.vy, frame % 2 == 0 ? 1 : 0) << frame;
     }
 }
 
@@ -80,20 +80,20 @@ TEST(CharacterStep, WallsBounceBackWithARandomChange) {
     for (int seed = 0; seed < 300; ++seed) {
         SeedRnd(seed);
         EmptyLevel(10, 500);
-        Dangleton.vx = -10;
+        Game.Dangleton.vx = -10;
         CharacterStep(false);
-        EXPECT_EQ(Dangleton.x, 8);
-        EXPECT_GE(Dangleton.vx, 9);
-        EXPECT_LE(Dangleton.vx, 10.5);
-        lo = std::min(lo, Dangleton.vx);
-        hi = std::max(hi, Dangleton.vx);
+        EXPECT_EQ(Game.Dangleton.x, 8);
+        EXPECT_GE(Game.Dangleton.vx, 9);
+        EXPECT_LE(Game.Dangleton.vx, 10.5);
+        lo = std::min(lo, Game.Dangleton.vx);
+        hi = std::max(hi, Game.Dangleton.vx);
 
         EmptyLevel(1270, 500);
-        Dangleton.vx = 10;
+        Game.Dangleton.vx = 10;
         CharacterStep(false);
-        EXPECT_EQ(Dangleton.x, 1272);
-        EXPECT_GE(Dangleton.vx, -10.5);
-        EXPECT_LE(Dangleton.vx, -9);
+        EXPECT_EQ(Game.Dangleton.x, 1272);
+        EXPECT_GE(Game.Dangleton.vx, -10.5);
+        EXPECT_LE(Game.Dangleton.vx, -9);
     }
     EXPECT_LT(lo, 9.1);
     EXPECT_GT(hi, 10.4);
@@ -106,8 +106,8 @@ TEST(RopeControls, FiredRopeFliesEightSubStepsInItsFirstFrame) {
     EmptyLevel(640, 930);
     plat::Input().Press(KeyArrowLeft);
     RopeControls();
-    ASSERT_EQ(RopeList.size(), 1u);
-    pe& r = *RopeList.front();
+    ASSERT_EQ(Game.RopeList.size(), 1u);
+    pe& r = *Game.RopeList.front();
     EXPECT_EQ(r.tx, -4);
     EXPECT_GT(r.ty, -5);
     EXPECT_LE(r.ty, -3);
@@ -120,17 +120,17 @@ TEST(RopeControls, FiredRopeFliesEightSubStepsInItsFirstFrame) {
     EXPECT_EQ(r.lock, 0);
     EXPECT_EQ(r.px, 640);
     EXPECT_EQ(r.py, 930);
-    EXPECT_EQ(Dangleton.vx, 0) << "a flying rope does not pull";
-    EXPECT_EQ(Dangleton.vy, 0);
+    EXPECT_EQ(Game.Dangleton.vx, 0) << "a flying rope does not pull";
+    EXPECT_EQ(Game.Dangleton.vy, 0);
 }
 
 TEST(RopeControls, EachSideFiresOnceUntilLetGo) {
     VirtualMachine vm;
     plat::FlushInput();
     DefaultBindings();
-    VirtualWidth = 1280;
-    VirtualHeight = 960;
-    Difficulty = 0;
+    Screen.VirtualWidth = 1280;
+    Screen.VirtualHeight = 960;
+    Program.Difficulty = 0;
     SetUpLevel(1);  // both sides must be let go first
     // Keys held per frame (Left/Z fire left, Right/X fire right) and the
     // ropes expected in the list after the frame.
@@ -148,11 +148,11 @@ TEST(RopeControls, EachSideFiresOnceUntilLetGo) {
         plat::FlushInput();
         for (int k : steps[i].keys) plat::Input().Press(k);
         RopeControls();
-        EXPECT_EQ(RopeList.size(), steps[i].ropes) << "step " << i;
-        EXPECT_EQ(RopeSides[0].attached, steps[i].leftAttached) << "step " << i;
-        EXPECT_EQ(RopeSides[1].attached, steps[i].rightAttached) << "step " << i;
+        EXPECT_EQ(Game.RopeList.size(), steps[i].ropes) << "step " << i;
+        EXPECT_EQ(Game.RopeSides[0].attached, steps[i].leftAttached) << "step " << i;
+        EXPECT_EQ(Game.RopeSides[1].attached, steps[i].rightAttached) << "step " << i;
     }
-    auto it = RopeList.begin();
+    auto it = Game.RopeList.begin();
     const pe& firstLeft = **it++;
     const pe& right = **it++;
     const pe& secondLeft = **it;
@@ -198,8 +198,8 @@ TEST(RopePass, PullOfAHeldLatchedRope) {
         EmptyLevel(640, 700);
         auto r = AddRope(640 + c.tipDx, 700 + c.tipDy, c.tiplong, c.midlong, 1, 0);
         RopePass(false);
-        EXPECT_NEAR(Dangleton.vx, c.dvx, 1e-9) << c.tipDx << "," << c.tiplong;
-        EXPECT_NEAR(Dangleton.vy, c.dvy, 1e-9) << c.tipDx << "," << c.tiplong;
+        EXPECT_NEAR(Game.Dangleton.vx, c.dvx, 1e-9) << c.tipDx << "," << c.tiplong;
+        EXPECT_NEAR(Game.Dangleton.vy, c.dvy, 1e-9) << c.tipDx << "," << c.tiplong;
         EXPECT_EQ(r->tiplong, c.tiplongAfter);
     }
     EXPECT_NEAR(-(100.0 / 6 - 0.5), -16.1667, 1e-4);
@@ -210,8 +210,8 @@ TEST(RopePass, DroppedOrFlyingRopesDoNotPull) {
     AddRope(640, 500, 80, 40, 1, 1);  // latched but let go
     AddRope(640, 500, 80, 40, 0, 0);  // held but still flying
     RopePass(false);
-    EXPECT_EQ(Dangleton.vx, 0);
-    EXPECT_EQ(Dangleton.vy, 0);
+    EXPECT_EQ(Game.Dangleton.vx, 0);
+    EXPECT_EQ(Game.Dangleton.vy, 0);
 }
 
 TEST(RopePass, DroppedRopeLeavesWhenBothEndsAreBelowTheScreen) {
@@ -219,10 +219,10 @@ TEST(RopePass, DroppedRopeLeavesWhenBothEndsAreBelowTheScreen) {
     auto r = AddRope(640, 900, 40, 20, 1, 1);
     RopePass(false);  // tip 924, base 946
     RopePass(false);  // tip 948, base 962: the base alone is below
-    ASSERT_EQ(RopeList.size(), 1u);
+    ASSERT_EQ(Game.RopeList.size(), 1u);
     EXPECT_EQ(r->y, 948);
     EXPECT_EQ(r->py, 962);
     RopePass(false);  // tip 972, base 978
-    EXPECT_TRUE(RopeList.empty());
+    EXPECT_TRUE(Game.RopeList.empty());
     EXPECT_EQ(r->py, 978) << "the record lives on while something holds it";
 }

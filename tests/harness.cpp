@@ -16,7 +16,6 @@
 #include "menus/engine_test.h"
 #include "present/draw.h"
 #include "program/state.h"
-#include "tests/program_state.h"
 
 namespace fs = std::filesystem;
 
@@ -116,8 +115,6 @@ struct FreshStateForEachTest : ::testing::EmptyTestEventListener {
     }
 };
 
-std::string FreshProgramState;
-
 FileSizeLimit::FileSizeLimit(unsigned long bytes) {
     struct rlimit now;
     getrlimit(RLIMIT_FSIZE, &now);
@@ -140,9 +137,12 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     ::testing::InitGoogleTest(&argc, argv);
-    plat::SetExitHook([](int code) { throw ProgramExit{code}; });
+    struct ThrowingExit : plat::ExitHandler {
+        void Exit(int code) override { throw ProgramExit{code}; }
+    };
+    static ThrowingExit exitByThrowing;
+    plat::SetExitHandler(&exitByThrowing);
     ResetProgramState();
-    FreshProgramState = DescribeProgramState();
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshStateForEachTest);
     return RUN_ALL_TESTS();
 }

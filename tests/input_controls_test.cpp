@@ -53,7 +53,7 @@ TEST(Bindings, ControlValueReadsThePlayersSlot) {
     VirtualMachine vm;
     plat::FlushInput();
     DefaultBindings();
-    Bindings[20 + 3] = 65;  // player 2, left: A
+    Config.Bindings[20 + 3] = 65;  // player 2, left: A
     plat::Input().Press(65);
     EXPECT_EQ(ControlValue(ControlLeft, 2), 1);
     EXPECT_EQ(ControlValue(ControlLeft, 1), 0);
@@ -114,7 +114,7 @@ TEST(Bindings, HatNotCentredAtTheSurveyIsNeverActive) {
     plat::FakeJoystick pad;
     pad.hat = 0.5f;
     Pads p({pad});
-    EXPECT_EQ(HatUsable[1], 0);
+    EXPECT_EQ(Joypads.HatUsable[1], 0);
     for (float h : {0.f, 0.25f, 0.5f, 0.75f}) {
         p.pad(1).hat = h;
         for (int v : {320, 323, 325, 328}) EXPECT_EQ(BindingActive(v), 0) << v << " at " << h;
@@ -125,12 +125,12 @@ TEST(Bindings, ButtonsAndAbsentJoysticks) {
     plat::FakeJoystick pad;
     pad.buttons = 20;
     Pads p({pad});
-    EXPECT_EQ(JoyButtons[1], (1 << 20) - 1);
+    EXPECT_EQ(Joypads.JoyButtons[1], (1 << 20) - 1);
     p.pad(1).held = (1u << 0) | (1u << 18) | (1u << 19);
     const std::pair<int, int> cases[] = {{330, 1}, {331, 0}, {348, 1}, {349, 1},
                                          {312, 0}, {340 + 50, 0}, {380, 0}, {430, 0}};
     for (const auto& c : cases) EXPECT_EQ(BindingActive(c.first), c.second) << c.first;
-    JoyPresent[1] = 0;  // switched off on the settings page
+    Joypads.JoyPresent[1] = 0;  // switched off on the settings page
     EXPECT_EQ(BindingActive(330), 0);
 }
 

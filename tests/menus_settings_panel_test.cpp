@@ -46,6 +46,12 @@ protected:
         ASSERT_TRUE(StartUp());
         plat::FlushInput();
     }
+    plat::RefusingDisplay refusal;
+    // OpenDisplay fails for the requests rule answers true for.
+    void Refuse(std::function<bool(int, int, int, int)> rule) {
+        refusal.rule = std::move(rule);
+        plat::SetDisplayRefusal(&refusal);
+    }
     void TearDown() override {
         plat::SetDisplayRefusal(nullptr);
         plat::SetFakeModes(nullptr);
@@ -57,9 +63,9 @@ protected:
     }
     // Opens the panel and lets it come to rest.
     static void Open() {
-        SettingsOpen = 1;
+        Frame.SettingsOpen = 1;
         Frames(10);
-        ASSERT_EQ(SettingsSlide, 20);
+        ASSERT_EQ(Panel.SettingsSlide, 20);
     }
     // The pointer is sampled at the end of a frame: it counts from the next one.
     static void Point(At at) {
@@ -76,7 +82,7 @@ protected:
         std::vector<uint32_t> px;
         int w = 0, h = 0;
         if (!plat::ReadPixels(px, w, h)) return -1;
-        const int y = (slide + 298) * h / VirtualHeight;
+        const int y = (slide + 298) * h / Screen.VirtualHeight;
         if (y < 0 || y >= h) return 0;
         int n = 0;
         for (int x = 0; x < w; ++x) {
@@ -104,37 +110,37 @@ protected:
 }  // namespace
 
 TEST_F(SettingsPanelTest, OpensInTenFramesToTwentyAndClosesToNothingDrawn) {
-    SettingsOpen = 1;
+    Frame.SettingsOpen = 1;
     Frames(9);
-    EXPECT_EQ(SettingsSlide, -12);
+    EXPECT_EQ(Panel.SettingsSlide, -12);
     Frames(1);
-    EXPECT_EQ(SettingsSlide, 20);
+    EXPECT_EQ(Panel.SettingsSlide, 20);
     Frames(3);
-    EXPECT_EQ(SettingsSlide, 20) << "it rests open";
+    EXPECT_EQ(Panel.SettingsSlide, 20) << "it rests open";
     BlackFrameWithPanel();
     EXPECT_GT(EdgePixels(20), 100) << "the bright edge line along the panel's bottom";
 
-    SettingsOpen = 0;
+    Frame.SettingsOpen = 0;
     Frames(9);
-    EXPECT_EQ(SettingsSlide, -268);
+    EXPECT_EQ(Panel.SettingsSlide, -268);
     Frames(1);
-    EXPECT_EQ(SettingsSlide, -300);
+    EXPECT_EQ(Panel.SettingsSlide, -300);
     BlackFrameWithPanel();
-    EXPECT_EQ(SettingsSlide, -300);
+    EXPECT_EQ(Panel.SettingsSlide, -300);
     EXPECT_FALSE(AnythingDrawn()) << "a closed panel draws nothing";
 }
 
 TEST_F(SettingsPanelTest, AControlButtonCapturesOnlyOnceThePanelIsFullyOpen) {
     plat::MovePointer(float(Player1Left.x), float(Player1Left.y));
     plat::Input().Press('A');
-    SettingsOpen = 1;
+    Frame.SettingsOpen = 1;
     for (int i = 0; i < 9; ++i) {
         PresentFrame();
-        EXPECT_EQ(Bindings[ControlLeft], int(KeyArrowLeft)) << "still sliding in at " << SettingsSlide;
+        EXPECT_EQ(Config.Bindings[ControlLeft], int(KeyArrowLeft)) << "still sliding in at " << Panel.SettingsSlide;
     }
     PresentFrame();
-    ASSERT_EQ(SettingsSlide, 20);
-    EXPECT_EQ(Bindings[ControlLeft], int('A')) << "captured in the frame it comes to rest";
+    ASSERT_EQ(Panel.SettingsSlide, 20);
+    EXPECT_EQ(Config.Bindings[ControlLeft], int('A')) << "captured in the frame it comes to rest";
 }
 
 // The pointer rests over player 1's left button and a key is held from the
@@ -153,16 +159,16 @@ TEST_F(SettingsPanelTest, BackspaceUnbindsWhileThePresentersKeysNeverBind) {
         {"Escape", KeyEscape, KeyArrowLeft},
     };
     for (const auto& c : cases) {
-        Bindings[ControlLeft] = KeyArrowLeft;
-        SettingsOpen = 0;
-        SettingsSlide = -300;
+        Config.Bindings[ControlLeft] = KeyArrowLeft;
+        Frame.SettingsOpen = 0;
+        Panel.SettingsSlide = -300;
         Point(Player1Left);
         plat::Input().Press(c.key);
-        if (c.key != KeyTab) SettingsOpen = 1;
+        if (c.key != KeyTab) Frame.SettingsOpen = 1;
         Frames(14);
-        EXPECT_EQ(SettingsSlide, 20) << c.what;
+        EXPECT_EQ(Panel.SettingsSlide, 20) << c.what;
         plat::Input().Release(c.key);
-        EXPECT_EQ(Bindings[ControlLeft], c.binding) << c.what;
+        EXPECT_EQ(Config.Bindings[ControlLeft], c.binding) << c.what;
         plat::FlushInput();
     }
 }
@@ -179,15 +185,15 @@ TEST_F(SettingsPanelTest, AnUnboundControlShowsQueryFromTheNextFrame) {
         int w = 0, h = 0;
         plat::ReadPixels(px, w, h);
         std::vector<uint32_t> out;
-        for (int y = 80 * h / VirtualHeight; y < 128 * h / VirtualHeight; ++y)
-            for (int x = 250 * w / VirtualWidth; x < 298 * w / VirtualWidth; ++x) out.push_back(px[size_t(y * w + x)]);
+        for (int y = 80 * h / Screen.VirtualHeight; y < 128 * h / Screen.VirtualHeight; ++y)
+            for (int x = 250 * w / Screen.VirtualWidth; x < 298 * w / Screen.VirtualWidth; ++x) out.push_back(px[size_t(y * w + x)]);
         return out;
     };
     const std::vector<uint32_t> named = face();
     plat::Input().Press(KeyBackspace);
     const std::vector<uint32_t> sameFrame = face();
     plat::Input().Release(KeyBackspace);
-    EXPECT_EQ(Bindings[ControlLeft], 0);
+    EXPECT_EQ(Config.Bindings[ControlLeft], 0);
     EXPECT_EQ(sameFrame, named) << "the frame that unbinds still shows the old name";
     EXPECT_NE(face(), named) << "\"?!\" from the next frame";
 }
@@ -196,15 +202,15 @@ TEST_F(SettingsPanelTest, OptionButtonsCycleTheirSettings) {
     Open();
     Point(WindowedButton);
     Click();
-    EXPECT_EQ(Settings[Fullscreen], 1) << "Windowed becomes Fullscreen";
+    EXPECT_EQ(Config.Settings[Fullscreen], 1) << "Windowed becomes Fullscreen";
     Click();
-    EXPECT_EQ(Settings[Fullscreen], 0);
+    EXPECT_EQ(Config.Settings[Fullscreen], 0);
 
     Point(RendererButton);
     std::vector<int> seen;
     for (int i = 0; i < 3; ++i) {
         Click();
-        seen.push_back(Settings[GfxEngine]);
+        seen.push_back(Config.Settings[GfxEngine]);
     }
     EXPECT_EQ(seen, (std::vector<int>{1, 2, 0})) << "three clicks come back to OpenGL|Optimum";
 }
@@ -223,9 +229,9 @@ TEST_F(SettingsPanelTest, TheResolutionRowStepsAndWrapsThroughTheModeList) {
         {"no usable modes: nothing changes", 0, 1, 1, 0, 1, 640},
     };
     for (const auto& c : cases) {
-        ModeCount = c.count;
-        Settings[ModeIndex] = c.index;
-        Settings[Width] = 640;
+        Screen.ModeCount = c.count;
+        Config.Settings[ModeIndex] = c.index;
+        Config.Settings[Width] = 640;
         Open();
         Point(ResolutionRow);
         if (c.button) Click(c.button);
@@ -234,8 +240,8 @@ TEST_F(SettingsPanelTest, TheResolutionRowStepsAndWrapsThroughTheModeList) {
             Frames(1);
             plat::Input().Release(c.key);
         }
-        EXPECT_EQ(Settings[ModeIndex], c.wantIndex) << c.what;
-        EXPECT_EQ(Settings[Width], c.wantWidth) << c.what;
+        EXPECT_EQ(Config.Settings[ModeIndex], c.wantIndex) << c.what;
+        EXPECT_EQ(Config.Settings[Width], c.wantWidth) << c.what;
     }
 }
 
@@ -243,11 +249,11 @@ TEST_F(SettingsPanelTest, ArrowKeysPressedBeforeThePanelOpenedDoNotStepTheMode) 
     plat::Input().Press(KeyArrowRight);
     plat::Input().Release(KeyArrowRight);
     Frames(2);
-    const int index = Settings[ModeIndex];
+    const int index = Config.Settings[ModeIndex];
     Open();
     Point(ResolutionRow);
     Frames(2);
-    EXPECT_EQ(Settings[ModeIndex], index);
+    EXPECT_EQ(Config.Settings[ModeIndex], index);
 }
 
 TEST_F(SettingsPanelTest, DraggedVolumesSnapToTheirEnds) {
@@ -258,44 +264,44 @@ TEST_F(SettingsPanelTest, DraggedVolumesSnapToTheirEnds) {
         plat::Input().PressMouse(1);
         Frames(2);
         plat::Input().ReleaseMouse(1);
-        EXPECT_EQ(Settings[Master], c.volume) << "dragged to " << c.at;
+        EXPECT_EQ(Config.Settings[Master], c.volume) << "dragged to " << c.at;
     }
     EXPECT_EQ(SnapVolume(-4), 0);
     EXPECT_EQ(SnapVolume(130), 100);
 }
 
 TEST_F(SettingsPanelTest, TheDriverButtonShowsAndCyclesEveryDriver) {
-    AudioDriverNames.clear();
-    Settings[AudioDriver] = 0;
+    Config.AudioDriverNames.clear();
+    Config.Settings[AudioDriver] = 0;
     Open();
     Point(DriverButton);
     Click();
-    EXPECT_EQ(AudioDriverLabel(Settings[AudioDriver]), "AUDIO") << "no drivers";
-    EXPECT_EQ(Settings[AudioDriver], 0);
+    EXPECT_EQ(AudioDriverLabel(Config.Settings[AudioDriver]), "AUDIO") << "no drivers";
+    EXPECT_EQ(Config.Settings[AudioDriver], 0);
 
-    AudioDriverNames = {"a", "b", "c", "d", "e", "f", "seventh"};
-    Settings[AudioDriver] = 5;
+    Config.AudioDriverNames = {"a", "b", "c", "d", "e", "f", "seventh"};
+    Config.Settings[AudioDriver] = 5;
     Click();
-    EXPECT_EQ(Settings[AudioDriver], 6);
+    EXPECT_EQ(Config.Settings[AudioDriver], 6);
     EXPECT_EQ(AudioDriverLabel(6), "Audio Driver|seventh") << "a driver past the sixth shows its own name";
     EXPECT_EQ(AudioDriverIcon(6), 29) << "kept on the audio icons";
     EXPECT_EQ(AudioDriverIcon(0), 24);
     Click();
-    EXPECT_EQ(Settings[AudioDriver], 0) << "and the seventh wraps back to the first";
+    EXPECT_EQ(Config.Settings[AudioDriver], 0) << "and the seventh wraps back to the first";
 }
 
 TEST_F(SettingsPanelTest, AJoystickIsSwitchedOffAndOnByItsName) {
-    ASSERT_EQ(JoyCount, 1);
-    Bindings[ControlButton1] = 330;  // its button 0
+    ASSERT_EQ(Joypads.JoyCount, 1);
+    Config.Bindings[ControlButton1] = 330;  // its button 0
     vm.joysticks.pads[0].held = 1;
     EXPECT_EQ(ControlValue(ControlButton1, 1), 1);
     Open();
     Point(JoystickName);
     Click();
-    EXPECT_EQ(JoyPresent[1], 0);
+    EXPECT_EQ(Joypads.JoyPresent[1], 0);
     EXPECT_EQ(ControlValue(ControlButton1, 1), 0) << "a switched-off joystick drives nothing";
     Click();
-    EXPECT_EQ(JoyPresent[1], 1);
+    EXPECT_EQ(Joypads.JoyPresent[1], 1);
     EXPECT_EQ(ControlValue(ControlButton1, 1), 1);
 }
 
@@ -308,14 +314,14 @@ TEST_F(SettingsPanelTest, ThePanelListsThePadsPluggedInNow) {
     RefreshJoysticks();
     vm.joysticks.Unplug(0);
     RefreshJoysticks();
-    ASSERT_EQ(JoyAttached[1], 0);
-    ASSERT_EQ(JoyAttached[2], 1);
+    ASSERT_EQ(Joypads.JoyAttached[1], 0);
+    ASSERT_EQ(Joypads.JoyAttached[2], 1);
     Open();
     Point(JoystickName);
     Click();
-    EXPECT_EQ(JoyPresent[2], 0) << "the first row is the pad plugged in";
+    EXPECT_EQ(Joypads.JoyPresent[2], 0) << "the first row is the pad plugged in";
     Click();
-    EXPECT_EQ(JoyPresent[2], 1);
+    EXPECT_EQ(Joypads.JoyPresent[2], 1);
 }
 
 TEST_F(SettingsPanelTest, AKeyAndAJoystickButtonBoundInThePanelDriveTheGame) {
@@ -328,56 +334,56 @@ TEST_F(SettingsPanelTest, AKeyAndAJoystickButtonBoundInThePanelDriveTheGame) {
     vm.joysticks.pads[0].held = 1u << 2;
     Frames(1);
     vm.joysticks.pads[0].held = 0;
-    EXPECT_EQ(Bindings[ControlLeft], int('A'));
-    EXPECT_EQ(Bindings[ControlButton2], 300 + 30 + 2);
-    SettingsOpen = 0;
+    EXPECT_EQ(Config.Bindings[ControlLeft], int('A'));
+    EXPECT_EQ(Config.Bindings[ControlButton2], 300 + 30 + 2);
+    Frame.SettingsOpen = 0;
     Frames(10);
 
-    InGame = 1;
+    Program.InGame = 1;
     BeginGame();
     GameFrame();  // a new level waits for the rope controls to be up
     plat::Input().Press('A');
     GameFrame();
-    EXPECT_EQ(RopeSides[0].attached, 1) << "A fires the left rope";
-    EXPECT_EQ(RopeSides[1].attached, 0);
+    EXPECT_EQ(Game.RopeSides[0].attached, 1) << "A fires the left rope";
+    EXPECT_EQ(Game.RopeSides[1].attached, 0);
     vm.joysticks.pads[0].held = 1u << 2;
     GameFrame();
-    EXPECT_EQ(RopeSides[1].attached, 1) << "the pad's button 2 fires the right rope";
+    EXPECT_EQ(Game.RopeSides[1].attached, 1) << "the pad's button 2 fires the right rope";
 }
 
 TEST_F(SettingsPanelTest, ApplyDuringAGameKeepsTheGameAndTheRecords) {
     RecordScore(12, 0, 0);
-    const size_t records = ScoreList.size();
-    InGame = 1;
-    Difficulty = 1;
+    const size_t records = ScoreBook.ScoreList.size();
+    Program.InGame = 1;
+    Program.Difficulty = 1;
     BeginGame();
     for (int i = 0; i < 30; ++i) GameFrame();
-    Settings[Width] = 1280;
-    Settings[Height] = 960;
-    SettingsOpen = 1;
+    Config.Settings[Width] = 1280;
+    Config.Settings[Height] = 960;
+    Frame.SettingsOpen = 1;
     plat::MovePointer(float(ApplyButton.x), float(ApplyButton.y));
     for (int i = 0; i < 11; ++i) GameFrame();
-    ASSERT_EQ(SettingsSlide, 20);
-    GameScore = 9;
-    const int level = Level, timeLeft = TimeLeft;
-    const double x = Dangleton.x;
+    ASSERT_EQ(Panel.SettingsSlide, 20);
+    Game.GameScore = 9;
+    const int level = Game.Level, timeLeft = Game.TimeLeft;
+    const double x = Game.Dangleton.x;
     plat::Input().PressMouse(1);
     EXPECT_EQ(GameFrame(), 0) << "the game goes on";
     plat::Input().ReleaseMouse(1);
 
     EXPECT_EQ(plat::OutputWidth(), 1280) << "the display was rebuilt at the new size";
-    EXPECT_EQ(ScreenWidth, 1280);
-    EXPECT_EQ(SettingsOpen, 0);
-    EXPECT_EQ(InGame, 1);
-    EXPECT_EQ(GameScore, 9);
-    EXPECT_EQ(Level, level);
-    EXPECT_EQ(TimeLeft, timeLeft - 1) << "one more frame of the same game";
-    EXPECT_NEAR(Dangleton.x, x, 50.0);
-    EXPECT_EQ(ScoreList.size(), records) << "the record made earlier in the run is kept";
+    EXPECT_EQ(Screen.ScreenWidth, 1280);
+    EXPECT_EQ(Frame.SettingsOpen, 0);
+    EXPECT_EQ(Program.InGame, 1);
+    EXPECT_EQ(Game.GameScore, 9);
+    EXPECT_EQ(Game.Level, level);
+    EXPECT_EQ(Game.TimeLeft, timeLeft - 1) << "one more frame of the same game";
+    EXPECT_NEAR(Game.Dangleton.x, x, 50.0);
+    EXPECT_EQ(ScoreBook.ScoreList.size(), records) << "the record made earlier in the run is kept";
     EXPECT_NE(dir.Read("Setup.ini").find("1280"), std::string::npos) << "Apply stores the settings first";
     EXPECT_FALSE(dir.Exists("275/crash.dat"));
     for (int i = 0; i < 20; ++i) EXPECT_EQ(GameFrame(), 0);
-    EXPECT_EQ(SettingsSlide, -300);
+    EXPECT_EQ(Panel.SettingsSlide, -300);
 }
 
 // A frame run while the display is being rebuilt (as the self-test's frames
@@ -388,12 +394,12 @@ TEST_F(SettingsPanelTest, NothingStartsAgainWhileTheDisplayIsRebuilt) {
     pauseCount = &pauses;
     PresenterHooks.pauseMenu = [] { ++*pauseCount; return 1; };
     int slideInside = 0, openedInside = 0;
-    plat::SetDisplayRefusal([&](int, int, int, int) {
+    Refuse([&](int, int, int, int) {
         ++applies;
         if (applies == 1) {
-            InGame = 1;
-            SettingsSlide = 20;
-            SettingsOpen = 1;
+            Program.InGame = 1;
+            Panel.SettingsSlide = 20;
+            Frame.SettingsOpen = 1;
             plat::MovePointer(float(ApplyButton.x), float(ApplyButton.y));
             PresentFrame();
             plat::Input().Press(KeyEscape);
@@ -402,8 +408,8 @@ TEST_F(SettingsPanelTest, NothingStartsAgainWhileTheDisplayIsRebuilt) {
             PresentFrame();
             plat::Input().Release(KeyEscape);
             plat::Input().ReleaseMouse(1);
-            slideInside = SettingsSlide;
-            openedInside = SettingsOpen;
+            slideInside = Panel.SettingsSlide;
+            openedInside = Frame.SettingsOpen;
             ApplyGraphics();
         }
         return false;
@@ -414,8 +420,8 @@ TEST_F(SettingsPanelTest, NothingStartsAgainWhileTheDisplayIsRebuilt) {
     EXPECT_EQ(pauses, 0) << "no pause menu inside the rebuild";
     EXPECT_EQ(slideInside, 20) << "the panel did not run";
     EXPECT_EQ(openedInside, 1);
-    EXPECT_EQ(DisplayRebuilding, 0);
-    InGame = 1;
+    EXPECT_EQ(Screen.DisplayRebuilding, 0);
+    Program.InGame = 1;
     plat::Input().Press(KeyEscape);
     PresentFrame();
     EXPECT_EQ(pauses, 1) << "after the rebuild the pause menu works again";
@@ -423,37 +429,37 @@ TEST_F(SettingsPanelTest, NothingStartsAgainWhileTheDisplayIsRebuilt) {
 
 TEST_F(SettingsPanelTest, ADisplayThatWillNotOpenFallsBackToTheLastThatDid) {
     const int before = plat::OutputWidth();
-    plat::SetDisplayRefusal([](int w, int, int, int) { return w == 1280; });
-    Settings[Width] = 1280;
-    Settings[Height] = 960;
-    Settings[Fullscreen] = 1;
+    Refuse([](int w, int, int, int) { return w == 1280; });
+    Config.Settings[Width] = 1280;
+    Config.Settings[Height] = 960;
+    Config.Settings[Fullscreen] = 1;
     ApplyGraphics();
     EXPECT_TRUE(plat::DisplayOpen());
     EXPECT_EQ(plat::OutputWidth(), before);
-    EXPECT_EQ(ScreenWidth, 800);
-    EXPECT_EQ(Settings[Width], 800) << "the next Setup.ini stores the size that works";
-    EXPECT_EQ(Settings[Fullscreen], 0);
-    EXPECT_EQ(Settings[ModeIndex], 1);
-    ASSERT_FALSE(MessageList.empty());
+    EXPECT_EQ(Screen.ScreenWidth, 800);
+    EXPECT_EQ(Config.Settings[Width], 800) << "the next Setup.ini stores the size that works";
+    EXPECT_EQ(Config.Settings[Fullscreen], 0);
+    EXPECT_EQ(Config.Settings[ModeIndex], 1);
+    ASSERT_FALSE(Messages.MessageList.empty());
     // Full screen opens at the desktop's own depth.
     const std::string wanted = "1280x960," + std::to_string(plat::DesktopDepth());
-    EXPECT_EQ(MessageList.back()->txt, "Couldn't open " + wanted + " - back to 800x600.");
+    EXPECT_EQ(Messages.MessageList.back()->txt, "Couldn't open " + wanted + " - back to 800x600.");
     const std::vector<std::string> log = LogLines(dir);
     EXPECT_NE(std::find(log.begin(), log.end(), "\tCould not open " + wanted), log.end());
     EXPECT_NE(std::find(log.begin(), log.end(), "\tBack to 800x600,0"), log.end());
 }
 
 TEST_F(SettingsPanelTest, WithNothingElseToOpenAPlainWindowIsUsed) {
-    GoodWidth = GoodHeight = 0;
-    plat::SetDisplayRefusal([](int w, int, int, int r) { return !(w == 800 && r == 2); });
-    Settings[Width] = 1280;
-    Settings[Height] = 960;
-    Settings[GfxEngine] = 0;
+    Screen.GoodWidth = Screen.GoodHeight = 0;
+    Refuse([](int w, int, int, int r) { return !(w == 800 && r == 2); });
+    Config.Settings[Width] = 1280;
+    Config.Settings[Height] = 960;
+    Config.Settings[GfxEngine] = 0;
     ApplyGraphics();
     EXPECT_TRUE(plat::DisplayOpen());
-    EXPECT_EQ(ScreenWidth, 800);
-    EXPECT_EQ(Settings[GfxEngine], 2);
+    EXPECT_EQ(Screen.ScreenWidth, 800);
+    EXPECT_EQ(Config.Settings[GfxEngine], 2);
 
-    plat::SetDisplayRefusal([](int, int, int, int) { return true; });
+    Refuse([](int, int, int, int) { return true; });
     EXPECT_THROW(ApplyGraphics(), ProgramExit) << "no window at all: the program says so and ends";
 }

@@ -19,6 +19,7 @@
 #include "online/thttp.h"
 #include "platform/platform.h"
 #include "scores/name_entry.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "scores/table.h"
 #include "tests/harness.h"
@@ -41,10 +42,10 @@ protected:
     void Start() {
         ASSERT_TRUE(StartUp());
         plat::FlushInput();
-        OnlineEnabled = 1;
-        OnlineServer = address.empty() ? server.Address() : address;
-        ThttpTrustFile = trust;
-        ResetFrontEndState();
+        Program.OnlineEnabled = 1;
+        Online.OnlineServer = address.empty() ? server.Address() : address;
+        HttpLimits.ThttpTrustFile = trust;
+        Front = {};
     }
     // Front-end frames until nothing is on its way (a log-in's table
     // download and a refresh's submission included).
@@ -93,7 +94,7 @@ protected:
     static void OpenOnlineTab() {
         Frames(32);
         Key(Key2);
-        ASSERT_EQ(CurrentTab, 1);
+        ASSERT_EQ(Front.CurrentTab, 1);
     }
     static void ClickUserName() { Click(X + 40, H - 110); }
     static void ClickPassword() { Click(X + 40, H - 50); }
@@ -109,12 +110,12 @@ protected:
     bool Quit() {
         int polls = 0;
         vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
-            if (FrontEndQuit && ++polls == 30) st.Press(KeySpace);
+            if (Front.FrontEndQuit && ++polls == 30) st.Press(KeySpace);
         };
         bool ended = false;
         try {
             Key(KeyEscape);
-            if (FrontEndQuit) Farewell();
+            if (Front.FrontEndQuit) Farewell();
         } catch (const ProgramExit& e) {
             ended = e.code == 0;
         }
@@ -126,9 +127,9 @@ protected:
     // runs out, and keeps the offered name.
     void PlayOneGame() {
         vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
-            if (InGame == 1 && st.keyHeld[90]) st.Release(KeyZ);
-            if (NameEntryActive) st.Press(KeyEnter);
-            if (!NameEntryActive && st.keyHeld[13]) st.Release(KeyEnter);
+            if (Program.InGame == 1 && st.keyHeld[90]) st.Release(KeyZ);
+            if (NameEntry.NameEntryActive) st.Press(KeyEnter);
+            if (!NameEntry.NameEntryActive && st.keyHeld[13]) st.Release(KeyEnter);
         };
         plat::Input().Press(KeyZ);
         Frames(3);
@@ -141,7 +142,7 @@ protected:
 
 // A row of the downloaded table: the rank (1 = best) of a name, 0 if absent.
 int RankOf(const std::string& name) {
-    const Ranking k = RankTable(OnlineList, -(Difficulty + 1), 0, 0);
+    const Ranking k = RankTable(Online.OnlineList, -(Program.Difficulty + 1), 0, 0);
     for (int r = 1; r <= 25; ++r)
         if (k.rows[size_t(r)] && k.rows[size_t(r)]->Name == name) return r;
     return 0;
@@ -164,50 +165,50 @@ TEST_F(OnlineEndToEnd, RegisterPlaySubmitSeeRankAndRemember) {
     ClickUserName();
     Type("alice");
     Key(KeyTab);  // to the password
-    ASSERT_EQ(FieldFocus, 2);
+    ASSERT_EQ(Online.FieldFocus, 2);
     Type("s3cret");
     Key(KeyEnter);
-    ASSERT_EQ(FieldFocus, 0);
+    ASSERT_EQ(Online.FieldFocus, 0);
     ClickLogin();
-    ASSERT_EQ(LoggedIn, 1) << LoginError;
-    EXPECT_EQ(OnlineCount, 2);
-    EXPECT_EQ(OnlineLines[1], "Welcome to the tables");
-    EXPECT_EQ(OnlineList.size(), 0u) << "no table yet, nothing to offer";
+    ASSERT_EQ(Online.LoggedIn, 1) << Online.LoginError;
+    EXPECT_EQ(Online.OnlineCount, 2);
+    EXPECT_EQ(Online.OnlineLines[1], "Welcome to the tables");
+    EXPECT_EQ(Online.OnlineList.size(), 0u) << "no table yet, nothing to offer";
     ASSERT_TRUE(Quit());
 
     // 2. Back again: the account is filled in, but its password is stale
     // (changed elsewhere): the automatic log-in fails and the form says so;
     // then the right one.
     Start();
-    EXPECT_EQ(OnlineUser, "alice");
-    EXPECT_EQ(OnlinePassword, "s3cret");
-    OnlinePassword = "wrong1";
+    EXPECT_EQ(ScoreBook.OnlineUser, "alice");
+    EXPECT_EQ(ScoreBook.OnlinePassword, "s3cret");
+    ScoreBook.OnlinePassword = "wrong1";
     OpenOnlineTab();
     Settle();
-    EXPECT_EQ(LoggedIn, 0);
-    EXPECT_EQ(LoginError, "WRONG PASSWORD");
+    EXPECT_EQ(Online.LoggedIn, 0);
+    EXPECT_EQ(Online.LoginError, "WRONG PASSWORD");
     ClickPassword();
     Erase(6);
     Type("s3cret");
     Key(KeyEnter);
     ClickLogin();
-    ASSERT_EQ(LoggedIn, 1) << LoginError;
+    ASSERT_EQ(Online.LoggedIn, 1) << Online.LoginError;
 
     // 3. A game; the next refresh finds no table, offers the record and,
     // once stored, shows it.
     PlayOneGame();
-    ASSERT_EQ(ScoreList.size(), 1u);
-    const int64_t mine = ScoreList.front()->Score;
-    ASSERT_EQ(CurrentTab, 1);
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
+    const int64_t mine = ScoreBook.ScoreList.front()->Score;
+    ASSERT_EQ(Front.CurrentTab, 1);
     ClickRefresh();
-    EXPECT_EQ(RefreshError, "");
-    ASSERT_EQ(OnlineList.size(), 1u);
-    EXPECT_EQ(OnlineList.front()->Score, mine);
+    EXPECT_EQ(Online.RefreshError, "");
+    ASSERT_EQ(Online.OnlineList.size(), 1u);
+    EXPECT_EQ(Online.OnlineList.front()->Score, mine);
     EXPECT_EQ(RankOf("Player"), 1);
 
     // 4. Another player with a better score ranks above.
-    OnlineUser = "bobby";
-    OnlinePassword = "hunter22";
+    ScoreBook.OnlineUser = "bobby";
+    ScoreBook.OnlinePassword = "hunter22";
     EXPECT_EQ(ServerAnswer(server.Address(), "/enscore/login.php?week=275&input=" + LoginInput()).rfind("Welcome!", 0), 0u);
     Scores better;
     better.Score = mine + 50;
@@ -215,18 +216,18 @@ TEST_F(OnlineEndToEnd, RegisterPlaySubmitSeeRankAndRemember) {
     better.Timestamp = MakeTimestamp() - 60;
     EXPECT_EQ(ServerAnswer(server.Address(), "/enscore/scores.php?Week=275&Input=" + SubmissionInput(better)),
               "Score Stored");
-    OnlineUser = "alice";
-    OnlinePassword = "s3cret";
+    ScoreBook.OnlineUser = "alice";
+    ScoreBook.OnlinePassword = "s3cret";
     ClickRefresh();
-    ASSERT_EQ(OnlineList.size(), 2u);
+    ASSERT_EQ(Online.OnlineList.size(), 2u);
     EXPECT_EQ(RankOf("Bobby"), 1);
     EXPECT_EQ(RankOf("Player"), 2);
 
     // 5. The server goes away: the refresh says so and the rows stay.
     ASSERT_EQ(server.Stop(), 0);
     ClickRefresh();
-    EXPECT_EQ(RefreshError, "SERVER UNREACHABLE");
-    EXPECT_EQ(OnlineList.size(), 2u);
+    EXPECT_EQ(Online.RefreshError, "SERVER UNREACHABLE");
+    EXPECT_EQ(Online.OnlineList.size(), 2u);
     EXPECT_EQ(RankOf("Bobby"), 1);
 
     // The database: both records, both accounts, no password to read back.
@@ -261,16 +262,16 @@ TEST_F(OnlineEndToEnd, RegisterPlaySubmitSeeRankAndRemember) {
     // 6. The next start remembers the account from nuscores.dat.
     ASSERT_TRUE(Quit());
     Start();
-    EXPECT_EQ(OnlineUser, "alice");
-    EXPECT_EQ(OnlinePassword, "s3cret");
-    EXPECT_EQ(LoggedIn, 0);
-    ASSERT_EQ(ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreBook.OnlineUser, "alice");
+    EXPECT_EQ(ScoreBook.OnlinePassword, "s3cret");
+    EXPECT_EQ(Online.LoggedIn, 0);
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
     // The tab tries the account by itself; the server is still away.
     OpenOnlineTab();
     Settle();
-    EXPECT_EQ(LoggedIn, 0);
-    EXPECT_EQ(LoginFailed, 1);
-    EXPECT_EQ(LoginError, "SERVER UNREACHABLE");
+    EXPECT_EQ(Online.LoggedIn, 0);
+    EXPECT_EQ(Online.LoginFailed, 1);
+    EXPECT_EQ(Online.LoginError, "SERVER UNREACHABLE");
 }
 
 TEST_F(OnlineEndToEnd, OverTlsRegisterPlayAndSeeTheRowThenLogInByItself) {
@@ -289,23 +290,23 @@ TEST_F(OnlineEndToEnd, OverTlsRegisterPlayAndSeeTheRowThenLogInByItself) {
     Type("tls-pass1");
     Key(KeyEnter);
     ClickLogin();
-    ASSERT_EQ(LoggedIn, 1) << LoginError;
-    EXPECT_EQ(OnlineLines[1], "Welcome to the tables");
+    ASSERT_EQ(Online.LoggedIn, 1) << Online.LoginError;
+    EXPECT_EQ(Online.OnlineLines[1], "Welcome to the tables");
 
     PlayOneGame();
-    ASSERT_EQ(ScoreList.size(), 1u);
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
     ClickRefresh();
-    EXPECT_EQ(RefreshError, "");
-    ASSERT_EQ(OnlineList.size(), 1u);
-    EXPECT_EQ(OnlineList.front()->Score, ScoreList.front()->Score);
+    EXPECT_EQ(Online.RefreshError, "");
+    ASSERT_EQ(Online.OnlineList.size(), 1u);
+    EXPECT_EQ(Online.OnlineList.front()->Score, ScoreBook.ScoreList.front()->Score);
     EXPECT_EQ(RankOf("Player"), 1);
 
     // The next start logs in by itself and brings the table.
     ASSERT_TRUE(Quit());
     Start();
-    EXPECT_EQ(LoggedIn, 0);
+    EXPECT_EQ(Online.LoggedIn, 0);
     OpenOnlineTab();
     Settle();
-    ASSERT_EQ(LoggedIn, 1) << LoginError;
+    ASSERT_EQ(Online.LoggedIn, 1) << Online.LoginError;
     EXPECT_EQ(RankOf("Player"), 1);
 }

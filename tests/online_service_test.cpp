@@ -13,6 +13,7 @@
 #include "online/online.h"
 #include "platform/platform.h"
 #include "present/frame.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "scores/table.h"
 #include "tests/harness.h"
@@ -64,17 +65,18 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(StartUp());
         plat::FlushInput();
-        OnlineEnabled = 1;
+        Program.OnlineEnabled = 1;
         Games = 0;
         RunGame = CountGame;
-        ResetFrontEndState();
+        Front = {};
+        Online.FieldFocus = 0;
     }
-    void TearDown() override { ResetOnlineState(); }
-    void Serve(FakeServer& s) { OnlineServer = s.Address(); }
+    void TearDown() override { Online = {}; }
+    void Serve(FakeServer& s) { Online.OnlineServer = s.Address(); }
     static void Settle() { ASSERT_TRUE(SettleOnline()); }
     static void LogInAs(const std::string& user, const std::string& password) {
-        OnlineUser = user;
-        OnlinePassword = password;
+        ScoreBook.OnlineUser = user;
+        ScoreBook.OnlinePassword = password;
         PerformLogin();
         Settle();
     }
@@ -110,7 +112,7 @@ protected:
         Frames(1);
         plat::Input().Release(Key2);
         Frames(1);
-        ASSERT_EQ(CurrentTab, 1);
+        ASSERT_EQ(Front.CurrentTab, 1);
     }
 };
 
@@ -132,29 +134,29 @@ TEST_F(OnlineService, LogInRepliesAndWhatTheFormSays) {
         {"message with a blank line", HttpReply(200, "Welcome!|Hello there\n\nafter the gap"), 1, ""},
     };
     for (const auto& c : cases) {
-        ResetOnlineState();
+        Online = {};
         FakeServer server([&](const std::string&) { return c.raw; });
         Serve(server);
         LogInAs("alice", "secret");
-        EXPECT_EQ(LoggedIn, c.loggedIn) << c.what;
-        EXPECT_EQ(LoginFailed, 1 - c.loggedIn) << c.what;
-        EXPECT_EQ(LoginError, c.error) << c.what;
-        EXPECT_EQ(RefreshState, c.loggedIn ? int(RefreshRequested) : int(RefreshIdle)) << c.what;
+        EXPECT_EQ(Online.LoggedIn, c.loggedIn) << c.what;
+        EXPECT_EQ(Online.LoginFailed, 1 - c.loggedIn) << c.what;
+        EXPECT_EQ(Online.LoginError, c.error) << c.what;
+        EXPECT_EQ(Online.RefreshState, c.loggedIn ? int(RefreshRequested) : int(RefreshIdle)) << c.what;
         if (c.loggedIn) {
-            EXPECT_EQ(OnlineLines[1], "Hello there") << c.what;
-            EXPECT_EQ(OnlineCount, 1) << c.what;
+            EXPECT_EQ(Online.OnlineLines[1], "Hello there") << c.what;
+            EXPECT_EQ(Online.OnlineCount, 1) << c.what;
         }
         EXPECT_EQ(server.Requests().size(), 1u) << c.what;
     }
     // Nobody listening.
-    ResetOnlineState();
+    Online = {};
     {
         int port = 0;
         plat::NetClose(plat::NetListen(0, port));
-        OnlineServer = "127.0.0.1:" + std::to_string(port);
+        Online.OnlineServer = "127.0.0.1:" + std::to_string(port);
     }
     LogInAs("alice", "secret");
-    EXPECT_EQ(LoginError, "SERVER UNREACHABLE");
+    EXPECT_EQ(Online.LoginError, "SERVER UNREACHABLE");
 }
 
 TEST_F(OnlineService, ShortNamesSendNothingAndTheInputIsCleanHex) {
@@ -163,22 +165,22 @@ TEST_F(OnlineService, ShortNamesSendNothingAndTheInputIsCleanHex) {
     LogInAs("bob", "secret");
     LogInAs("bobby", "abc");
     EXPECT_TRUE(server.Requests().empty());
-    EXPECT_EQ(LoginFailed, 1);
+    EXPECT_EQ(Online.LoginFailed, 1);
     // Nor does a submission: the table comes down, the record stays home.
-    SubmissionCandidate = Record(5, 0);
-    Difficulty = 0;
-    RefreshState = RefreshFetching;
+    TableView.SubmissionCandidate = Record(5, 0);
+    Program.Difficulty = 0;
+    Online.RefreshState = RefreshFetching;
     RefreshStep();
     Settle();
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_NE(server.Requests()[0].find("/tables/"), std::string::npos);
     server.Forget();
 
-    OnlineUser = "b&b|y";
-    OnlinePassword = "p:ss*word";
+    ScoreBook.OnlineUser = "b&b|y";
+    ScoreBook.OnlinePassword = "p:ss*word";
     Frames(1);
-    EXPECT_EQ(OnlineUser, "b_b_y") << "cleaned by the next frame";
-    EXPECT_EQ(OnlinePassword, "p_ss_word");
+    EXPECT_EQ(ScoreBook.OnlineUser, "b_b_y") << "cleaned by the next frame";
+    EXPECT_EQ(ScoreBook.OnlinePassword, "p_ss_word");
     PerformLogin();
     Settle();
     ASSERT_EQ(server.Requests().size(), 1u);
@@ -207,18 +209,18 @@ TEST_F(OnlineService, MessageOfTheDay) {
     };
     for (const auto& c : cases) {
         StoreMessageOfTheDay(c.message);
-        EXPECT_EQ(OnlineCount, c.count) << c.message;
+        EXPECT_EQ(Online.OnlineCount, c.count) << c.message;
         if (c.count) {
-            EXPECT_EQ(OnlineLines[size_t(c.count)], c.last) << c.message;
+            EXPECT_EQ(Online.OnlineLines[size_t(c.count)], c.last) << c.message;
         }
     }
     // A reply without "|" has no message.
     FakeServer server([](const std::string&) { return HttpReply(200, "Welcome!"); });
     Serve(server);
-    OnlineCount = 5;
+    Online.OnlineCount = 5;
     LogInAs("alice", "secret");
-    EXPECT_EQ(LoggedIn, 1);
-    EXPECT_EQ(OnlineCount, 0);
+    EXPECT_EQ(Online.LoggedIn, 1);
+    EXPECT_EQ(Online.OnlineCount, 0);
 }
 
 TEST_F(OnlineService, RowsFromTheServerAreNotTrusted) {
@@ -257,8 +259,8 @@ TEST_F(OnlineService, TablesRowsAndTheSubmission) {
         return HttpReply(200, "Score Stored");
     });
     Serve(server);
-    OnlineUser = "alice";
-    OnlinePassword = "secret";
+    ScoreBook.OnlineUser = "alice";
+    ScoreBook.OnlinePassword = "secret";
     const struct {
         const char* what;
         std::string reply;
@@ -275,17 +277,17 @@ TEST_F(OnlineService, TablesRowsAndTheSubmission) {
     for (const auto& c : cases) {
         const size_t before = server.Requests().size();
         tableReply = c.reply;
-        Difficulty = c.difficulty;
-        OnlineList.clear();
-        SubmissionCandidate = Record(c.candidateScore, c.difficulty);
-        RefreshState = RefreshFetching;
+        Program.Difficulty = c.difficulty;
+        Online.OnlineList.clear();
+        TableView.SubmissionCandidate = Record(c.candidateScore, c.difficulty);
+        Online.RefreshState = RefreshFetching;
         plat::Input().PressMouse(1);  // the button that asked is still held
         RefreshStep();
         Settle();
-        EXPECT_EQ(RefreshState, int(RefreshDone)) << c.what;
-        EXPECT_EQ(RefreshError, "") << c.what;
-        EXPECT_EQ(int(OnlineList.size()), c.rows) << c.what;
-        for (const ScoreRef& r : OnlineList) EXPECT_EQ(r->GameMode, -(c.difficulty + 1)) << c.what;
+        EXPECT_EQ(Online.RefreshState, int(RefreshDone)) << c.what;
+        EXPECT_EQ(Online.RefreshError, "") << c.what;
+        EXPECT_EQ(int(Online.OnlineList.size()), c.rows) << c.what;
+        for (const ScoreRef& r : Online.OnlineList) EXPECT_EQ(r->GameMode, -(c.difficulty + 1)) << c.what;
         std::vector<std::string> asked = server.Requests();
         asked.erase(asked.begin(), asked.begin() + long(before));
         // A stored submission brings the table down again.
@@ -294,11 +296,11 @@ TEST_F(OnlineService, TablesRowsAndTheSubmission) {
         EXPECT_EQ(Count(asked, "scores.php?Week=275&Input="), c.submissions) << c.what;
         // Held button: still Done; released: Idle again.
         RefreshStep();
-        EXPECT_EQ(RefreshState, int(RefreshDone));
+        EXPECT_EQ(Online.RefreshState, int(RefreshDone));
         plat::Input().ReleaseMouse(1);
         RefreshStep();
-        EXPECT_EQ(RefreshState, int(RefreshIdle));
-        EXPECT_EQ(Submitted, 0);
+        EXPECT_EQ(Online.RefreshState, int(RefreshIdle));
+        EXPECT_EQ(Online.Submitted, 0);
     }
     // The submission: account, the record's fields, the marker, its 30 bests.
     const std::vector<std::string> asked = server.Requests();
@@ -320,11 +322,11 @@ TEST_F(OnlineService, AFailedDownloadKeepsTheRowsAndSubmitsNothing) {
     });
     Serve(server);
     LogInAs("alice", "secret");
-    ASSERT_EQ(LoggedIn, 1);
-    ScoreList.push_back(Record(1, 0));
+    ASSERT_EQ(Online.LoggedIn, 1);
+    ScoreBook.ScoreList.push_back(Record(1, 0));
     OpenOnlineTab();
     SettleFrames();
-    ASSERT_EQ(OnlineList.size(), 3u) << "the log-in asked for the table";
+    ASSERT_EQ(Online.OnlineList.size(), 3u) << "the log-in asked for the table";
     EXPECT_EQ(Count(server.Requests(), "scores.php"), 1);
 
     const struct {
@@ -338,15 +340,15 @@ TEST_F(OnlineService, AFailedDownloadKeepsTheRowsAndSubmitsNothing) {
         tableReply = f.reply;
         Click(X + 100, 130);  // Refresh Scores
         SettleFrames();
-        EXPECT_EQ(OnlineList.size(), 3u) << f.what;
-        EXPECT_EQ(RefreshError, f.error) << f.what;
+        EXPECT_EQ(Online.OnlineList.size(), 3u) << f.what;
+        EXPECT_EQ(Online.RefreshError, f.error) << f.what;
         EXPECT_EQ(Count(server.Requests(), "scores.php"), 1) << f.what;
     }
     tableReply = HttpReply(200, TableBody(2, 0));
     Click(X + 100, 130);
     SettleFrames();
-    EXPECT_EQ(OnlineList.size(), 2u);
-    EXPECT_EQ(RefreshError, "");
+    EXPECT_EQ(Online.OnlineList.size(), 2u);
+    EXPECT_EQ(Online.RefreshError, "");
 }
 
 TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsFromTheNext) {
@@ -358,25 +360,25 @@ TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsFromTheNext) {
     LogInAs("alice", "secret");
     OpenOnlineTab();
     SettleFrames();
-    ASSERT_EQ(OnlineList.size(), 4u);
+    ASSERT_EQ(Online.OnlineList.size(), 4u);
     auto other = Record(50, -2);  // a row of the Medium table stays
-    OnlineList.push_back(other);
+    Online.OnlineList.push_back(other);
     PointAt(X + 100, 130);
     plat::Input().PressMouse(1);
     Frames(1);
-    EXPECT_EQ(OnlineList.size(), 1u) << "cleared in the frame of the click";
-    EXPECT_EQ(RefreshState, int(RefreshFetching));
+    EXPECT_EQ(Online.OnlineList.size(), 1u) << "cleared in the frame of the click";
+    EXPECT_EQ(Online.RefreshState, int(RefreshFetching));
     const size_t asked = server.Requests().size();
     Frames(1);
     EXPECT_TRUE(OnlineBusy()) << "the download starts in the next frame";
     SettleFrames();
     EXPECT_EQ(server.Requests().size(), asked + 1);
-    EXPECT_EQ(OnlineList.size(), 5u);
+    EXPECT_EQ(Online.OnlineList.size(), 5u);
     Frames(3);
     EXPECT_EQ(server.Requests().size(), asked + 1) << "a held button refreshes once";
     plat::Input().ReleaseMouse(1);
     Frames(1);
-    EXPECT_EQ(RefreshState, int(RefreshIdle));
+    EXPECT_EQ(Online.RefreshState, int(RefreshIdle));
 }
 
 TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
@@ -385,7 +387,7 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     OpenOnlineTab();
     const int H = 960;
     Click(X + 40, H - 110);  // the user name box
-    ASSERT_EQ(FieldFocus, 1);
+    ASSERT_EQ(Online.FieldFocus, 1);
     // Each letter as the keyboard gives it: a key down and a typed character.
     for (char c : std::string("z2ann")) {
         const int key = c >= 'a' ? c - 32 : c;
@@ -395,8 +397,8 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
         plat::Input().Release(key);
         Frames(1);
     }
-    EXPECT_EQ(OnlineUser, "z2ann");
-    EXPECT_EQ(CurrentTab, 1) << "'2' typed into a field is text";
+    EXPECT_EQ(ScoreBook.OnlineUser, "z2ann");
+    EXPECT_EQ(Front.CurrentTab, 1) << "'2' typed into a field is text";
     EXPECT_EQ(Games, 0) << "'z' typed into a field starts nothing";
 
     // Tab moves to the password and leaves the settings panel shut.
@@ -404,41 +406,41 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     Frames(1);
     plat::Input().Release(KeyTab);
     Frames(2);
-    EXPECT_EQ(FieldFocus, 2);
-    EXPECT_EQ(SettingsOpen, 0);
+    EXPECT_EQ(Online.FieldFocus, 2);
+    EXPECT_EQ(Frame.SettingsOpen, 0);
     // Up or Tab goes back; Down again.
     plat::Input().Press(KeyArrowUp);
     Frames(2);
     plat::Input().Release(KeyArrowUp);
     Frames(1);
-    EXPECT_EQ(FieldFocus, 1) << "one move per press";
+    EXPECT_EQ(Online.FieldFocus, 1) << "one move per press";
     plat::Input().Press(KeyArrowDown);
     Frames(1);
     plat::Input().Release(KeyArrowDown);
     Frames(1);
-    EXPECT_EQ(FieldFocus, 2);
-    EXPECT_EQ(Difficulty, 0) << "the arrows in a field leave the difficulty alone";
+    EXPECT_EQ(Online.FieldFocus, 2);
+    EXPECT_EQ(Program.Difficulty, 0) << "the arrows in a field leave the difficulty alone";
 
     // Enter leaves the field and starts no game, held or let go.
     plat::Input().Press(KeyEnter);
     Frames(4);
-    EXPECT_EQ(FieldFocus, 0);
+    EXPECT_EQ(Online.FieldFocus, 0);
     plat::Input().Release(KeyEnter);
     Frames(2);
     EXPECT_EQ(Games, 0);
 
     // Escape leaves the field; only the next press quits.
     Click(X + 40, H - 50);
-    ASSERT_EQ(FieldFocus, 2);
+    ASSERT_EQ(Online.FieldFocus, 2);
     plat::Input().Press(KeyEscape);
     Frames(3);
-    EXPECT_EQ(FieldFocus, 0);
-    EXPECT_EQ(FrontEndQuit, 0);
+    EXPECT_EQ(Online.FieldFocus, 0);
+    EXPECT_EQ(Front.FrontEndQuit, 0);
     plat::Input().Release(KeyEscape);
     Frames(1);
 
     // The Login button acts once per press, however long it is held.
-    OnlinePassword = "secret";
+    ScoreBook.OnlinePassword = "secret";
     PointAt(X + 100, H - 20);
     plat::Input().PressMouse(1);
     Frames(5);
@@ -447,7 +449,7 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     plat::Input().ReleaseMouse(1);
     Frames(1);
     EXPECT_EQ(server.Requests().size(), 1u);
-    EXPECT_EQ(LoginError, "WRONG PASSWORD");
+    EXPECT_EQ(Online.LoginError, "WRONG PASSWORD");
     // A tap shorter than a frame still counts, once.
     plat::Input().PressMouse(1);
     plat::Input().ReleaseMouse(1);
@@ -460,8 +462,8 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     Frames(1);
     plat::Input().Release(KeyTab);
     Frames(1);
-    EXPECT_EQ(SettingsOpen, 1);
+    EXPECT_EQ(Frame.SettingsOpen, 1);
     plat::Input().Press(KeyEscape);
     Frames(1);
-    EXPECT_EQ(FrontEndQuit, 1);
+    EXPECT_EQ(Front.FrontEndQuit, 1);
 }

@@ -10,7 +10,7 @@
 namespace {
 
 struct ThttpTest : ::testing::Test {
-    void TearDown() override { ResetThttpState(); }
+    void TearDown() override { HttpLimits = {}; }
 };
 
 std::string GetFrom(FakeServer& server, const std::string& path, bool* failed = nullptr) {
@@ -83,19 +83,19 @@ TEST_F(ThttpTest, RefusedSilentAndOversizedServersGiveNoReply) {
     EXPECT_EQ(Thttp().Open("no-such-host.invalid", 0), 0);
 
     // Silent: accepts and says nothing; the read limit ends the wait.
-    EXPECT_EQ(ThttpConnectTimeoutMs, 3000);
-    EXPECT_EQ(ThttpReadTimeoutMs, 10000);
-    ThttpReadTimeoutMs = 300;
+    EXPECT_EQ(HttpLimits.ThttpConnectTimeoutMs, 3000);
+    EXPECT_EQ(HttpLimits.ThttpReadTimeoutMs, 10000);
+    HttpLimits.ThttpReadTimeoutMs = 300;
     {
         FakeServer silent([](const std::string&) { return std::string("<silent>"); });
         bool failed = false;
         EXPECT_EQ(GetFrom(silent, "x", &failed), "");
         EXPECT_TRUE(failed);
     }
-    ResetThttpState();
+    HttpLimits = {};
 
     // Too large: one byte over the cap is a failure, the cap itself is fine.
-    ThttpReplyCap = 1000;
+    HttpLimits.ThttpReplyCap = 1000;
     for (int size : {1000, 1001}) {
         FakeServer big([&](const std::string&) { return std::string(size_t(size), 'x'); });
         bool failed = false;

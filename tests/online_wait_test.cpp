@@ -76,12 +76,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(StartUp());
         plat::FlushInput();
-        OnlineEnabled = 1;
-        ResetFrontEndState();
+        Program.OnlineEnabled = 1;
+        Front = {};
     }
     void TearDown() override {
-        ResetOnlineState();
-        ResetThttpState();
+        Online = {};
+        HttpLimits = {};
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) FrontEndFrame();
@@ -93,7 +93,7 @@ protected:
         Frames(1);
         plat::Input().Release(Key2);
         Frames(1);
-        ASSERT_EQ(CurrentTab, 1);
+        ASSERT_EQ(Front.CurrentTab, 1);
     }
     static void Click(int x, int y) {
         plat::Input().pointerX = float(x);
@@ -127,11 +127,11 @@ long Waits() {
 
 TEST_F(OnlineWait, ASilentServerNeverStopsTheFrames) {
     FakeServer silent([](const std::string&) { return std::string("<silent>"); });
-    OnlineServer = silent.Address();
-    ThttpReadTimeoutMs = 1500;
+    Online.OnlineServer = silent.Address();
+    HttpLimits.ThttpReadTimeoutMs = 1500;
     OpenOnlineTab();
-    OnlineUser = "alice";
-    OnlinePassword = "secret";
+    ScoreBook.OnlineUser = "alice";
+    ScoreBook.OnlinePassword = "secret";
     ClickLogin();
     ASSERT_TRUE(OnlineBusy());
     const auto start = Clock::now();
@@ -157,8 +157,8 @@ TEST_F(OnlineWait, ASilentServerNeverStopsTheFrames) {
     EXPECT_LE(longest, 250) << "of " << frames << " frames";
     EXPECT_GE(frames, 15) << "frames presented during the wait";
     EXPECT_TRUE(waitedInView) << "connected, then waited for the reply";
-    EXPECT_EQ(LoginFailed, 1);
-    EXPECT_EQ(LoginError, "SERVER UNREACHABLE");
+    EXPECT_EQ(Online.LoginFailed, 1);
+    EXPECT_EQ(Online.LoginError, "SERVER UNREACHABLE");
     EXPECT_GE(waited, 1400) << "ends at the read time-out";
     EXPECT_LT(waited, 4000);
     EXPECT_TRUE(LogHas(dir, "Online log-in failed at time-out: reading after 1500 ms"));
@@ -166,10 +166,10 @@ TEST_F(OnlineWait, ASilentServerNeverStopsTheFrames) {
 
 TEST_F(OnlineWait, EscapeAndTheButtonCancelASecondLoginSendsNothing) {
     FakeServer silent([](const std::string&) { return std::string("<silent>"); });
-    OnlineServer = silent.Address();
+    Online.OnlineServer = silent.Address();
     OpenOnlineTab();
-    OnlineUser = "alice";
-    OnlinePassword = "secret";
+    ScoreBook.OnlineUser = "alice";
+    ScoreBook.OnlinePassword = "secret";
     ClickLogin();
     ASSERT_TRUE(OnlineBusy());
     PerformLogin();  // a second log-in while one runs
@@ -179,10 +179,10 @@ TEST_F(OnlineWait, EscapeAndTheButtonCancelASecondLoginSendsNothing) {
     plat::Input().Press(KeyEscape);
     Frames(1);
     EXPECT_FALSE(OnlineBusy());
-    EXPECT_EQ(FrontEndQuit, 0);
-    EXPECT_EQ(LoginFailed, 0) << "a cancelled log-in is no failure";
+    EXPECT_EQ(Front.FrontEndQuit, 0);
+    EXPECT_EQ(Online.LoginFailed, 0) << "a cancelled log-in is no failure";
     Frames(2);
-    EXPECT_EQ(FrontEndQuit, 0) << "the press that cancelled does not quit";
+    EXPECT_EQ(Front.FrontEndQuit, 0) << "the press that cancelled does not quit";
     plat::Input().Release(KeyEscape);
     Frames(1);
     // The button again (it reads Cancel meanwhile).
@@ -192,30 +192,30 @@ TEST_F(OnlineWait, EscapeAndTheButtonCancelASecondLoginSendsNothing) {
     EXPECT_FALSE(OnlineBusy());
     EXPECT_TRUE(LogHas(dir, "Online log-in cancelled"));
     // A refresh cancelled puts back the rows it cleared.
-    LoggedIn = 1;
+    Online.LoggedIn = 1;
     auto row = std::make_shared<Scores>();
     row->GameMode = -1;
-    OnlineList.push_back(row);
+    Online.OnlineList.push_back(row);
     Click(X + 100, 130);  // Refresh Scores
     ASSERT_TRUE(OnlineBusy());
-    EXPECT_TRUE(OnlineList.empty());
+    EXPECT_TRUE(Online.OnlineList.empty());
     plat::Input().Press(KeyEscape);
     Frames(1);
     plat::Input().Release(KeyEscape);
     Frames(2);
     EXPECT_FALSE(OnlineBusy());
-    EXPECT_EQ(OnlineList.size(), 1u);
-    EXPECT_EQ(RefreshState, int(RefreshIdle));
-    EXPECT_EQ(FrontEndQuit, 0);
+    EXPECT_EQ(Online.OnlineList.size(), 1u);
+    EXPECT_EQ(Online.RefreshState, int(RefreshIdle));
+    EXPECT_EQ(Front.FrontEndQuit, 0);
     // Escape with nothing on its way quits as before.
     plat::Input().Press(KeyEscape);
     Frames(1);
-    EXPECT_EQ(FrontEndQuit, 1);
+    EXPECT_EQ(Front.FrontEndQuit, 1);
 }
 
 TEST_F(OnlineWait, ATricklingReplyIsCutAtTheTimeOut) {
     FakeServer slow([](const std::string&) { return "<slow>" + HttpReply(200, "Welcome!|hi"); });
-    ThttpReadTimeoutMs = 2500;
+    HttpLimits.ThttpReadTimeoutMs = 2500;
     Thttp http;
     ASSERT_EQ(http.Begin(slow.Address(), 1), 1);
     http.BeginGet("x");
@@ -237,8 +237,8 @@ TEST_F(OnlineWait, EveryFailureNamesItsStep) {
     FakeServer silent([](const std::string&) { return std::string("<silent>"); });
     FakeServer big([](const std::string&) { return std::string(3000, 'x'); });
     GarbageServer plain;
-    ThttpReplyCap = 1000;
-    ThttpReadTimeoutMs = 500;
+    HttpLimits.ThttpReplyCap = 1000;
+    HttpLimits.ThttpReadTimeoutMs = 500;
     const struct {
         std::string server, trust;
         ThttpFault fault;
@@ -253,16 +253,16 @@ TEST_F(OnlineWait, EveryFailureNamesItsStep) {
         {"https://", "", ThttpFaultBadServer, "failed at server setting"},
     };
     for (const auto& c : cases) {
-        OnlineServer = c.server;
-        ThttpTrustFile = c.trust;
-        OnlineUser = "alice";
-        OnlinePassword = "secret";
+        Online.OnlineServer = c.server;
+        HttpLimits.ThttpTrustFile = c.trust;
+        ScoreBook.OnlineUser = "alice";
+        ScoreBook.OnlinePassword = "secret";
         PerformLogin();
         ThttpFault fault = ThttpFaultNone;
         for (int i = 0; i < 20000 && OnlineBusy(); ++i) {
-            const ThttpStage stage = OnlinePending.http->Step();
+            const ThttpStage stage = Online.OnlinePending.http->Step();
             if (stage == ThttpFailed || stage == ThttpDone) {
-                fault = OnlinePending.http->fault;
+                fault = Online.OnlinePending.http->fault;
                 OnlineStep();
                 break;
             }
@@ -270,7 +270,7 @@ TEST_F(OnlineWait, EveryFailureNamesItsStep) {
         }
         ASSERT_FALSE(OnlineBusy()) << c.server;
         EXPECT_EQ(fault, c.fault) << c.server;
-        EXPECT_EQ(LoginError, c.fault == ThttpFaultUntrusted ? "SERVER NOT TRUSTED" : "SERVER UNREACHABLE")
+        EXPECT_EQ(Online.LoginError, c.fault == ThttpFaultUntrusted ? "SERVER NOT TRUSTED" : "SERVER UNREACHABLE")
             << c.server;
     }
     EXPECT_TRUE(tls.Requests().empty());
@@ -305,15 +305,15 @@ TEST_F(OnlineWait, TlsIsAcceptedOnlyFromATrustedAuthorityForThisHost) {
         {"a certificate for another name", otherHost, otherHost.authority, "localhost", false},
     };
     for (const auto& c : cases) {
-        ResetOnlineState();
+        Online = {};
         TlsFakeServer server(c.served, [](const std::string&) { return HttpReply(200, "Welcome!|Over TLS"); });
-        OnlineServer = server.Address(c.host);
-        ThttpTrustFile = c.trust;
-        OnlineUser = "alice";
-        OnlinePassword = "secret";
+        Online.OnlineServer = server.Address(c.host);
+        HttpLimits.ThttpTrustFile = c.trust;
+        ScoreBook.OnlineUser = "alice";
+        ScoreBook.OnlinePassword = "secret";
         PerformLogin();
         ASSERT_TRUE(SettleOnline()) << c.what;
-        EXPECT_EQ(LoggedIn, c.accepted ? 1 : 0) << c.what;
+        EXPECT_EQ(Online.LoggedIn, c.accepted ? 1 : 0) << c.what;
         if (c.accepted) {
             ASSERT_EQ(server.Requests().size(), 1u) << c.what;
             // The same bytes as over plain HTTP, the Host without the scheme.
@@ -322,9 +322,9 @@ TEST_F(OnlineWait, TlsIsAcceptedOnlyFromATrustedAuthorityForThisHost) {
             const std::string tail = " HTTP/1.0\nHost: " + std::string(c.host) + ":" + std::to_string(server.port) +
                                      "\nUser-Agent: KestrelThttp/1.0\n\n\r\n";
             EXPECT_EQ(request.substr(request.size() - tail.size()), tail) << c.what;
-            EXPECT_EQ(OnlineLines[1], "Over TLS") << c.what;
+            EXPECT_EQ(Online.OnlineLines[1], "Over TLS") << c.what;
         } else {
-            EXPECT_EQ(LoginError, "SERVER NOT TRUSTED") << c.what;
+            EXPECT_EQ(Online.LoginError, "SERVER NOT TRUSTED") << c.what;
             EXPECT_TRUE(server.Requests().empty()) << c.what << ": nothing sent";
             // The server thread notes the refused handshake in its own time.
             for (int i = 0; i < 500 && server.FailedHandshakes() == 0; ++i) SleepMs(10);
@@ -338,7 +338,7 @@ TEST_F(OnlineWait, ARememberedAccountLogsInByItself) {
     FakeServer server([&](const std::string& req) {
         return req.find("login.php") != std::string::npos ? answer : HttpReply(404, "Not Found");
     });
-    OnlineServer = server.Address();
+    Online.OnlineServer = server.Address();
     const struct {
         const char* what;
         std::string user, password, reply;
@@ -353,20 +353,20 @@ TEST_F(OnlineWait, ARememberedAccountLogsInByItself) {
         {"too short to offer", "bob", "secret", "", false, 0, 0, 0},
     };
     for (const auto& c : cases) {
-        ResetOnlineState();
-        ResetFrontEndState();
-        OnlineServer = server.Address();
+        Online = {};
+        Front = {};
+        Online.OnlineServer = server.Address();
         server.Forget();
         answer = c.reply;
-        OnlineUser = c.user;
-        OnlinePassword = c.password;
+        ScoreBook.OnlineUser = c.user;
+        ScoreBook.OnlinePassword = c.password;
         Frames(3);
         EXPECT_FALSE(OnlineBusy()) << c.what << ": not before the tab shows";
         OpenOnlineTab();
-        EXPECT_EQ(AutoLoginTried, 1) << c.what;
+        EXPECT_EQ(Online.AutoLoginTried, 1) << c.what;
         if (c.cancel) {
             ASSERT_TRUE(OnlineBusy()) << c.what;
-            EXPECT_EQ(OnlinePending.automatic, 1) << c.what << ": the waiting view, not the form";
+            EXPECT_EQ(Online.OnlinePending.automatic, 1) << c.what << ": the waiting view, not the form";
             Frames(3);
             Click(X + 100, H - 20);  // the Cancel button of the waiting view
             EXPECT_FALSE(OnlineBusy()) << c.what;
@@ -376,8 +376,8 @@ TEST_F(OnlineWait, ARememberedAccountLogsInByItself) {
         SettleFrames();
         const int asked = c.requests + (c.loggedIn ? 1 : 0);
         EXPECT_EQ(int(server.Requests().size()), asked) << c.what;
-        EXPECT_EQ(LoggedIn, c.loggedIn) << c.what;
-        EXPECT_EQ(LoginFailed, c.failed) << c.what << ": the form is back, saying why";
+        EXPECT_EQ(Online.LoggedIn, c.loggedIn) << c.what;
+        EXPECT_EQ(Online.LoginFailed, c.failed) << c.what << ": the form is back, saying why";
         // Once a run: showing the tab again tries nothing more.
         plat::Input().Press(Key1);
         Frames(1);

@@ -68,25 +68,25 @@ TEST_F(BackgroundTest, ColourGlidesASixteenthAndSnapsPerChannel) {
     };
     for (const Case& c : cases) {
         for (int i = 0; i < 3; ++i) {
-            BackgroundColour[i] = c.from[i];
-            BackgroundTarget[i] = c.target[i];
+            Backdrop.BackgroundColour[i] = c.from[i];
+            Backdrop.BackgroundTarget[i] = c.target[i];
         }
         for (int n = 0; n < c.calls; ++n) DrawBackground();
         for (int i = 0; i < 3; ++i) {
-            EXPECT_NEAR(BackgroundColour[i], c.want[i], 1e-6) << "channel " << i << " after " << c.calls;
-            EXPECT_EQ(BackgroundTarget[i], c.target[i]);
+            EXPECT_NEAR(Backdrop.BackgroundColour[i], c.want[i], 1e-6) << "channel " << i << " after " << c.calls;
+            EXPECT_EQ(Backdrop.BackgroundTarget[i], c.target[i]);
         }
     }
 }
 
 TEST_F(BackgroundTest, ReachesANewTargetExactly) {
     const float target[3] = {0.f, 0.2f, 1.f};
-    std::copy(target, target + 3, BackgroundTarget);
+    std::copy(target, target + 3, Backdrop.BackgroundTarget);
     int calls = 0;
-    while (calls < 500 && !(BackgroundColour[0] == 0.f && BackgroundColour[1] == 0.2f)) {
+    while (calls < 500 && !(Backdrop.BackgroundColour[0] == 0.f && Backdrop.BackgroundColour[1] == 0.2f)) {
         DrawBackground();
         ++calls;
     }
     EXPECT_LT(calls, 100);
-    EXPECT_EQ(BackgroundColour[2], 1.f);
+    EXPECT_EQ(Backdrop.BackgroundColour[2], 1.f);
 }

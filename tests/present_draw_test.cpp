@@ -128,7 +128,7 @@ TEST(Clamp, LoweredFirstThenRaised) {
 }
 
 TEST_F(DrawTest, UseFontPicksTheTableEntryAndFallsBackToFamily1Size0) {
-    for (int i = 0; i < 100; ++i) FontTable[i] = 1000 + i;
+    for (int i = 0; i < 100; ++i) Assets.FontTable[i] = 1000 + i;
     struct Case { int family, size, entry; };
     const Case cases[] = {{1, 0, 0}, {2, 3, 13}, {3, 8, 28}, {0, 9, 0}, {4, 5, 5}, {2, -1, 10}};
     for (const Case& c : cases) {
@@ -171,8 +171,8 @@ TEST(MouseOver, EdgesAreOutside) {
     const Case cases[] = {{10, 15, false}, {30, 15, false}, {11, 15, true}, {29, 15, true},
                           {15, 10, false}, {15, 30, false}, {15, 11, true}, {15, 29, true}};
     for (const Case& c : cases) {
-        PointerX = c.px;
-        PointerY = c.py;
+        Drawing.PointerX = c.px;
+        Drawing.PointerY = c.py;
         EXPECT_EQ(MouseOver(10, 10, 20, 20), c.inside) << c.px << "," << c.py;
     }
 }
@@ -181,10 +181,10 @@ TEST(MouseOver, EdgesAreOutside) {
 TEST_F(DrawTest, SpritePlacedByCornerAndBudgetedPerFrame) {
     const int img = WhiteSquare(16);
     ASSERT_NE(img, 0);
-    DrawLimit[1] = 2;
+    Drawing.DrawLimit[1] = 2;
     DrawScale(2);
     for (int i = 0; i < 3; ++i) DrawSprite(img, 160 + 320 * i, 320, 0, 1);
-    EXPECT_EQ(DrawCount[1], 2);
+    EXPECT_EQ(Drawing.DrawCount[1], 2);
     {
         Pixels p;
         // Corner (160, 320) to (192, 352) virtual = (100, 200) to (120, 220) real.
@@ -196,7 +196,7 @@ TEST_F(DrawTest, SpritePlacedByCornerAndBudgetedPerFrame) {
         EXPECT_FALSE(p.AnyLit(490, 190, 540, 240)) << "the third sprite is over budget";
     }
     BeginFrame(1);
-    EXPECT_EQ(DrawCount[1], 0);
+    EXPECT_EQ(Drawing.DrawCount[1], 0);
     DrawSprite(img, 960, 320, 0, 1);
     DrawSprite(img, 960, 640, 0, 1);
     DrawSprite(img, 960, 800, 0, 1);
@@ -213,8 +213,8 @@ TEST_F(DrawTest, GlowSpriteCountsBothCopiesAndRestoresState) {
     SetInk(255, 255, 255, 0.8);
     DrawBlend(1);
     DrawGlowSprite(img, 320, 320, 0, 0, 2.0, 1.0);
-    EXPECT_EQ(DrawCount[1], 1);
-    EXPECT_EQ(DrawCount[2], 1);
+    EXPECT_EQ(Drawing.DrawCount[1], 1);
+    EXPECT_EQ(Drawing.DrawCount[2], 1);
     float sx, sy;
     plat::GetScale(sx, sy);
     EXPECT_EQ(sx, 2.f);
@@ -230,7 +230,7 @@ TEST_F(DrawTest, GlowSpriteCountsBothCopiesAndRestoresState) {
         EXPECT_FALSE(p.Lit(234, 210));
     }
     BeginFrame(1);
-    DrawLimit[2] = 0;
+    Drawing.DrawLimit[2] = 0;
     DrawGlowSprite(img, 320, 320, 0, 0, 2.0, 1.0);
     Pixels p;
     EXPECT_TRUE(p.Lit(210, 210)) << "the main copy has its own budget";
@@ -240,16 +240,16 @@ TEST_F(DrawTest, GlowSpriteCountsBothCopiesAndRestoresState) {
 TEST_F(DrawTest, SlowSystemSkipsSpritesOnHiddenFramesOnly) {
     const int img = WhiteSquare(16);
     ASSERT_NE(img, 0);
-    Settings[ESS] = 1;
+    Config.Settings[ESS] = 1;
     for (int parity : {1, 0}) {
         BeginFrame(1);
-        FrameParity = parity;
+        Drawing.FrameParity = parity;
         EXPECT_EQ(ShownFrame(), parity == 0);
         const uint64_t before = plat::DrawCalls();
         DrawSprite(img, 0, 0, 0, 1);
         DrawGlowSprite(img, 100, 0, 0, 0, 1.5, 1);
         EXPECT_EQ(plat::DrawCalls() - before, parity == 0 ? 3u : 0u) << "parity " << parity;
-        EXPECT_EQ(DrawCount[1], parity == 0 ? 2 : 0);
+        EXPECT_EQ(Drawing.DrawCount[1], parity == 0 ? 2 : 0);
         const uint64_t shapes = plat::DrawCalls();
         PrintAt(400, 400, "text", 0, 0);
         plat::DrawRect(0, 600, 50, 50);
@@ -259,8 +259,8 @@ TEST_F(DrawTest, SlowSystemSkipsSpritesOnHiddenFramesOnly) {
         Pixels p;
         EXPECT_TRUE(p.Lit(15, 390)) << "the rectangle is drawn on every frame";
     }
-    Settings[ESS] = 0;
-    FrameParity = 1;
+    Config.Settings[ESS] = 0;
+    Drawing.FrameParity = 1;
     EXPECT_TRUE(ShownFrame());
 }
 

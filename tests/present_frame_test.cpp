@@ -26,9 +26,9 @@ namespace {
 struct FrameTest : WindowTest {
     void SetUp() override {
         WindowTest::SetUp();
-        IconStrip = plat::LoadImage(dir.files + "Common/icons.png", 16, 16, 64, plat::ImageMasked | plat::ImageFiltered);
+        Assets.IconStrip = plat::LoadImage(dir.files + "Common/icons.png", 16, 16, 64, plat::ImageMasked | plat::ImageFiltered);
         ASSERT_EQ(chdir((dir.files + "275").c_str()), 0);
-        LastPresentTime = vm.clock.now;
+        Frame.LastPresentTime = vm.clock.now;
     }
 
     bool AnyLit(int x0, int y0, int x1, int y1) {
@@ -63,46 +63,177 @@ TEST(FrameRate, RunningAverageInIntegers) {
     for (const Case& c : cases) EXPECT_EQ(NextFps(c.fps, c.frameTime), c.want) << c.fps << " " << c.frameTime;
 }
 
-// The wait always sleeps at least once and ends 15 whole milliseconds (> 14.67)
-// after the last presentation; the clock's wrap-around does not stall it.
-TEST_F(FrameTest, PacingOnTheVirtualClock) {
-    struct Case { uint32_t last, elapsed, endsAt; uint64_t sleeps; };
+TEST(FramePacing, DeadlinesAndResynchronisation) {
+    const double P = FramePeriodMs;
+    EXPECT_GT(1000.0 / P, 60.0) << "slightly above 60";
+    EXPECT_LT(1000.0 / P, 61.0);
+    struct Case { double late; int waited; double wantDue, wantDeadline; };
     const Case cases[] = {
-        {5000, 0, 15, 15}, {5000, 14, 15, 1}, {5000, 40, 41, 1}, {0xFFFFFFF8u, 0, 15, 15}, {1, 3, 15, 12},
+        {0, 17, P, P},             // on time: due one period after the last deadline
+        {3, 14, P - 3, P - 3},     // the last one ended 3 ms late: 3 ms less to wait
+        {0, 33, P, P},             // late by less than a period: keeps the deadlines
+        {0, 34, P, 34},            // more than a period late: deadlines afresh from now
+        {20, 40, P - 20, 40},
     };
     for (const Case& c : cases) {
-        LastPresentTime = c.last;
-        vm.clock.now = c.last + c.elapsed;
-        const uint64_t sleeps = vm.clock.sleeps;
-        PresentFrame(0, 0, 0);
-        EXPECT_EQ(uint32_t(vm.clock.now - c.last), c.endsAt) << c.last << "+" << c.elapsed;
-        EXPECT_EQ(vm.clock.sleeps - sleeps, c.sleeps);
-        EXPECT_EQ(LastPresentTime, vm.clock.now);
-        EXPECT_EQ(FrameTime, int(c.endsAt));
+        const double due = DueAfter(c.late, P);
+        EXPECT_DOUBLE_EQ(due, c.wantDue) << c.late;
+        EXPECT_DOUBLE_EQ(Deadline(c.waited, due, P), c.wantDeadline) << c.late << " " << c.waited;
     }
+}
+
+namespace {
+
+// The virtual moments of the presentations made while it is installed, each
+// of which costs the clock costMs (the time spent inside the presentation).
+struct PresentTimes {
+    std::vector<uint32_t> at;
+    uint64_t seen = 0;
+    void Install(VirtualMachine& vm, int costMs) {
+        seen = plat::PresentCount();
+        vm.input.onPoll = [this, &vm, costMs](uint64_t frame, plat::InputState&) {
+            if (frame == seen) return;
+            seen = frame;
+            vm.clock.now += uint32_t(costMs);
+            at.push_back(vm.clock.now);
+        };
+    }
+    double MeanInterval() const { return at.size() < 2 ? 0 : double(at.back() - at.front()) / double(at.size() - 1); }
+    std::vector<uint32_t> Intervals() const {
+        std::vector<uint32_t> d;
+        for (size_t i = 1; i < at.size(); ++i) d.push_back(at[i] - at[i - 1]);
+        return d;
+    }
+};
+
+}  // namespace
+
+// Whatever presenting costs (and whatever the frame's drawing costs, up to
+// the period), the pictures come 16 to 17 ms apart on average.
+TEST_F(FrameTest, PresentsEveryPeriodWhateverPresentingCosts) {
+    struct Case { int presentMs, drawMs; };
+    const Case cases[] = {{0, 0}, {3, 0}, {10, 0}, {3, 10}, {10, 5}};
+    for (const Case& c : cases) {
+        PresentTimes times;
+        times.Install(vm, c.presentMs);
+        for (int i = 0; i < 120; ++i) {
+            vm.clock.now += uint32_t(c.drawMs);
+            PresentFrame();
+        }
+        vm.input.onPoll = nullptr;
+        ASSERT_EQ(times.at.size(), 120u);
+        EXPECT_GE(times.MeanInterval(), 16.0) << c.presentMs << " + " << c.drawMs;
+        EXPECT_LE(times.MeanInterval(), 17.0) << c.presentMs << " + " << c.drawMs;
+        EXPECT_GE(Frame.Fps, 58) << c.presentMs << " + " << c.drawMs;
+        EXPECT_LE(Frame.Fps, 63) << c.presentMs << " + " << c.drawMs;
+    }
+}
+
+// A stall of 40 ms is followed by frames one period apart, not by a burst
+// that makes up for the lost time.
+TEST_F(FrameTest, AStallIsFollowedByAResynchronisation) {
+    PresentTimes times;
+    times.Install(vm, 3);
+    for (int i = 0; i < 30; ++i) {
+        if (i == 15) vm.clock.now += 40;
+        PresentFrame();
+    }
+    vm.input.onPoll = nullptr;
+    const std::vector<uint32_t> d = times.Intervals();
+    ASSERT_EQ(d.size(), 29u);
+    EXPECT_GE(d[14], 40u) << "the stalled frame";
+    for (size_t i = 15; i < d.size(); ++i) {
+        EXPECT_GE(d[i], 16u) << "frame " << i + 1 << " after the stall";
+        EXPECT_LE(d[i], 17u) << "frame " << i + 1 << " after the stall";
+    }
+}
+
+// The clock's wrap-around neither stalls the wait nor ends it early.
+TEST_F(FrameTest, PacingAcrossTheClocksWrapAround) {
+    Frame.LastPresentTime = vm.clock.now = 0xFFFFFFF0u;
+    Frame.PaceLate = 0;
+    PresentTimes times;
+    times.Install(vm, 2);
+    for (int i = 0; i < 10; ++i) PresentFrame();
+    vm.input.onPoll = nullptr;
+    for (uint32_t d : times.Intervals()) {
+        EXPECT_GE(d, 16u);
+        EXPECT_LE(d, 17u);
+    }
+    EXPECT_LT(vm.clock.now, 1000u) << "the clock wrapped";
+}
+
+// In the slow-system mode the frames still come 60 a second (the game's
+// simulation counts them), and only every second one is presented.
+TEST_F(FrameTest, SlowSystemSimulatesSixtyAndPresentsThirty) {
+    Config.Settings[ESS] = 1;
+    PresentTimes times;
+    times.Install(vm, 10);
+    const uint32_t start = vm.clock.now;
+    int frames = 0;
+    while (vm.clock.now - start < 1000) {
+        vm.clock.now += 4;  // drawing
+        PresentFrame();
+        ++frames;
+    }
+    vm.input.onPoll = nullptr;
+    EXPECT_GE(frames, 60);
+    EXPECT_LE(frames, 62);
+    EXPECT_NEAR(double(times.at.size()), frames / 2.0, 1.0);
+    EXPECT_GE(times.MeanInterval(), 32.0);
+    EXPECT_LE(times.MeanInterval(), 34.0);
+}
+
+// Paused behind other windows the pause menu's frames come five a second;
+// back in front, sixty again.
+TEST_F(FrameTest, PausedInTheBackgroundDrawsFiveFramesASecond) {
+    Program.InGame = 2;
+    plat::Input().background = true;
+    PresentTimes times;
+    times.Install(vm, 1);
+    for (int i = 0; i < 6; ++i) PresentFrame();
+    for (uint32_t d : times.Intervals()) {
+        EXPECT_GE(d, 200u);
+        EXPECT_LE(d, 201u);
+    }
+    Program.InGame = 1;
+    times.at.clear();
+    PresentFrame();
+    PresentFrame();
+    EXPECT_LE(times.Intervals().at(0), 17u) << "only the pause menu idles";
+    Program.InGame = 2;
+    plat::Input().background = false;
+    times.at.clear();
+    for (int i = 0; i < 4; ++i) PresentFrame();
+    for (uint32_t d : times.Intervals()) EXPECT_LE(d, 17u) << "the focus is back";
+    vm.input.onPoll = nullptr;
+    Program.InGame = 0;
 }
 
 TEST_F(FrameTest, FpsFollowsThePacedFrames) {
-    Fps = 60;
-    PresentFrame();
-    EXPECT_EQ(Fps, (1000 / 15 + 120) / 3);
-    EXPECT_EQ(FpsShown, Fps);
-    for (int i = 0; i < 50; ++i) PresentFrame();
-    EXPECT_EQ(Fps, 64) << "15 ms frames: the truncating average stops below 1000 / 15";
+    Frame.Fps = 60;
+    for (int i = 0; i < 50; ++i) {
+        PresentFrame();
+        EXPECT_GE(Frame.FrameTime, 16);
+        EXPECT_LE(Frame.FrameTime, 17);
+    }
+    EXPECT_GE(Frame.Fps, 59);
+    EXPECT_LE(Frame.Fps, 61);
+    EXPECT_EQ(Frame.FpsShown, Frame.Fps);
 }
 
 TEST_F(FrameTest, SlowSystemPresentsEverySecondFrame) {
-    Settings[ESS] = 1;
+    Config.Settings[ESS] = 1;
     std::vector<int> presented;
     for (int i = 0; i < 4; ++i) {
         const uint64_t before = plat::PresentCount();
-        const int parity = FrameParity;
+        const int parity = Drawing.FrameParity;
         PresentFrame();
         presented.push_back(int(plat::PresentCount() - before));
-        EXPECT_EQ(FrameParity, 1 - parity);
+        EXPECT_EQ(Drawing.FrameParity, 1 - parity);
     }
     EXPECT_EQ(presented, (std::vector<int>{1, 0, 1, 0}));
-    Settings[ESS] = 0;
+    Config.Settings[ESS] = 0;
     const uint64_t before = plat::PresentCount();
     PresentFrame();
     PresentFrame();
@@ -110,37 +241,37 @@ TEST_F(FrameTest, SlowSystemPresentsEverySecondFrame) {
 }
 
 TEST_F(FrameTest, F11WaitsForAShownFrameWhileTabAndF12ActAtOnce) {
-    Settings[ESS] = 1;
-    FrameParity = 1;  // this frame will not be shown
+    Config.Settings[ESS] = 1;
+    Drawing.FrameParity = 1;  // this frame will not be shown
     plat::Input().Press(KeyF11);
     plat::Input().Press(KeyTab);
     plat::Input().Press(KeyF12);
     PresentFrame();
-    EXPECT_EQ(SettingsOpen, 1);
-    EXPECT_EQ(ShowOverlay, 1);
+    EXPECT_EQ(Frame.SettingsOpen, 1);
+    EXPECT_EQ(Frame.ShowOverlay, 1);
     EXPECT_TRUE(dir.Exists("Setup.ini")) << "Tab stores the settings";
     EXPECT_EQ(PngFilesInFiles(), 0);
     PresentFrame();
     EXPECT_EQ(PngFilesInFiles(), 1) << "the shot is taken on the next shown frame";
-    ASSERT_FALSE(MessageList.empty());
-    EXPECT_EQ(MessageList.back()->txt, "Saved Screenshot");
+    ASSERT_FALSE(Messages.MessageList.empty());
+    EXPECT_EQ(Messages.MessageList.back()->txt, "Saved Screenshot");
     EXPECT_EQ(plat::CurrentDir(), dir.files + "275/");
     plat::Input().Release(KeyTab);
     plat::Input().Press(KeyTab);
     PresentFrame();
-    EXPECT_EQ(SettingsOpen, 0);
+    EXPECT_EQ(Frame.SettingsOpen, 0);
 }
 
 TEST_F(FrameTest, OverlayToggledByF12) {
     plat::Input().Press(KeyF12);
     PresentFrame();
-    EXPECT_EQ(ShowOverlay, 1);
+    EXPECT_EQ(Frame.ShowOverlay, 1);
     EXPECT_TRUE(AnyLit(0, 0, 60, 120)) << "the frame-rate and figure lines";
     plat::Input().Release(KeyF12);
     plat::Input().Press(KeyF12);
     BeginFrame(1);
     PresentFrame();
-    EXPECT_EQ(ShowOverlay, 0);
+    EXPECT_EQ(Frame.ShowOverlay, 0);
     EXPECT_FALSE(AnyLit(0, 0, 60, 120));
 }
 
@@ -152,32 +283,32 @@ TEST_F(FrameTest, PointerSampledOncePerFrameAndIconShownWhenAsked) {
     PresenterHooks.settingsPanel = nullptr;
     for (const Case& c : cases) {
         BeginFrame(1);
-        SettingsOpen = c.settingsOpen;
-        PointerX = PointerY = 400;
+        Frame.SettingsOpen = c.settingsOpen;
+        Drawing.PointerX = Drawing.PointerY = 400;
         plat::Input().pointerX = 100.9f;
         plat::Input().pointerY = 200.5f;
         plat::Input().PressMouse(1);
-        PresentFrame(0, 0, c.showPointer);
+        PresentFrame(c.showPointer);
         // The icon, centred 12 units past the pointer at scale 1.5, covers 400..424.
         EXPECT_EQ(AnyLit(250, 250, 266, 266), c.icon) << c.showPointer << c.settingsOpen;
         EXPECT_FALSE(AnyLit(230, 230, 248, 248));
-        EXPECT_EQ(PrevPointerX, 400);
-        EXPECT_EQ(PointerX, 100);
-        EXPECT_EQ(PointerY, 200);
-        EXPECT_EQ(ClickLeft, 1);
+        EXPECT_EQ(Drawing.PrevPointerX, 400);
+        EXPECT_EQ(Drawing.PointerX, 100);
+        EXPECT_EQ(Drawing.PointerY, 200);
+        EXPECT_EQ(Drawing.ClickLeft, 1);
         plat::Input().ReleaseMouse(1);
         PresentFrame();
-        EXPECT_EQ(ClickLeft, 0);
-        EXPECT_EQ(PrevPointerX, 100);
+        EXPECT_EQ(Drawing.ClickLeft, 0);
+        EXPECT_EQ(Drawing.PrevPointerX, 100);
     }
 }
 
 TEST_F(FrameTest, EscapeInTheMenusDoesNotPause) {
-    InGame = 0;
+    Program.InGame = 0;
     plat::Input().Press(KeyEscape);
     const uint64_t before = plat::PresentCount();
     EXPECT_EQ(PresentFrame(), 0);
-    EXPECT_EQ(InGame, 0);
+    EXPECT_EQ(Program.InGame, 0);
     EXPECT_EQ(plat::PresentCount() - before, 1u);
 }
 
@@ -201,7 +332,7 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
     };
     for (const PauseScript& s : scripts) {
         plat::FlushInput();
-        InGame = 1;
+        Program.InGame = 1;
         if (s.holdSpaceAtStart) plat::Input().Press(KeySpace);
         plat::Input().Press(KeyEscape);
         const uint64_t start = plat::PresentCount();
@@ -210,7 +341,7 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
         std::vector<bool> pressed(s.presses.size()), released(s.releases.size());
         OnPoll([&](uint64_t frame, plat::InputState& in) {
             const int at = int(frame - start);
-            if (!firstEscapeLetGo && InGame == 2 && in.keyHeld[27]) {
+            if (!firstEscapeLetGo && Program.InGame == 2 && in.keyHeld[27]) {
                 in.Release(KeyEscape);
                 firstEscapeLetGo = true;
                 return;
@@ -220,7 +351,7 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
                 in.Release(KeyEscape);
                 return;
             }
-            if (InGame == 2) seedClock = vm.clock.now;
+            if (Program.InGame == 2) seedClock = vm.clock.now;
             for (size_t i = 0; i < s.releases.size(); ++i)
                 if (!released[i] && at >= s.releases[i].first) in.Release(s.releases[i].second), released[i] = true;
             for (size_t i = 0; i < s.presses.size(); ++i)
@@ -229,7 +360,7 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
         const int result = PresentFrame();
         vm.input.onPoll = nullptr;
         EXPECT_EQ(result, s.result) << s.what;
-        EXPECT_EQ(InGame, 1) << s.what;
+        EXPECT_EQ(Program.InGame, 1) << s.what;
         EXPECT_GE(int(plat::PresentCount() - start), s.atLeastFrames) << s.what;
         // The drift's fixed seed is not left behind: the generator was seeded from the clock.
         const int next = Rand(1, 1000000000);
@@ -239,11 +370,11 @@ TEST_F(FrameTest, PauseMenuChoicesAndLatch) {
 }
 
 TEST_F(FrameTest, AltF4InsideThePauseMenuLeavesThroughFarewell) {
-    InGame = 1;
+    Program.InGame = 1;
     plat::Input().Press(KeyEscape);
     const uint64_t start = plat::PresentCount();
     OnPoll([&](uint64_t frame, plat::InputState& in) {
-        if (InGame == 2 && frame == start) in.Release(KeyEscape);
+        if (Program.InGame == 2 && frame == start) in.Release(KeyEscape);
         if (frame >= start + 3) {
             in.Press(KeyLeftAlt);
             in.Press(KeyF4);

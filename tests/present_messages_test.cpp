@@ -7,6 +7,7 @@
 #include "core/assets.h"
 #include "core/display.h"
 #include "core/program.h"
+#include "game/objects.h"
 #include "platform/platform.h"
 #include "present/draw.h"
 #include "present/messages.h"
@@ -32,7 +33,7 @@ struct MessagesTest : WindowTest {
 // Message k (from 0, oldest first) sits at virtual y = 960 - 16 - 14k.
 TEST_F(MessagesTest, MessagesStackUpwardsOldestLowest) {
     for (int n = 1; n <= 3; ++n) {
-        MessageList.clear();
+        Messages.MessageList.clear();
         BeginFrame(1);
         for (int i = 0; i < n; ++i) AddMessage("Message " + std::to_string(i), 1);
         DrawMessages();
@@ -41,7 +42,7 @@ TEST_F(MessagesTest, MessagesStackUpwardsOldestLowest) {
         EXPECT_NEAR(TopYellowRow(), top, 1.0) << n << " messages";
     }
 
-    MessageList.clear();
+    Messages.MessageList.clear();
     AddMessage("older", 1);
     for (int i = 0; i < 70; ++i) DrawMessages();
     AddMessage("newer", 1);
@@ -74,24 +75,24 @@ TEST_F(MessagesTest, MessageFlashesFor59FramesAndIsDrawn180Times) {
             EXPECT_EQ(yellow, pass == 59) << "pass " << pass;
         }
         if (pass == 179) {
-            ASSERT_EQ(MessageList.size(), 1u);
-            EXPECT_EQ(MessageList.front()->tick, 179);
+            ASSERT_EQ(Messages.MessageList.size(), 1u);
+            EXPECT_EQ(Messages.MessageList.front()->tick, 179);
         }
         if (pass == 180) {
-            EXPECT_TRUE(MessageList.empty()) << "removed in its 180th frame";
+            EXPECT_TRUE(Messages.MessageList.empty()) << "removed in its 180th frame";
         }
     }
     EXPECT_EQ(plat::DrawCalls() - before, 360u) << "a band and a text on each of 180 frames";
 }
 
 TEST_F(MessagesTest, FloaterScoresAtOnceThenRisesAndFades) {
-    ExtraFonts[3] = plat::LoadFont(dir.files + "Common/SVBasicManual.ttf", 48);
-    GameScore = 10;
-    ScrollX = 100;
+    Assets.ExtraFonts[3] = plat::LoadFont(dir.files + "Common/SVBasicManual.ttf", 48);
+    Game.GameScore = 10;
+    Messages.ScrollX = 100;
     AddFloater(5, 400, 400, 255, 128, 0);
-    EXPECT_EQ(GameScore, 15);
-    ASSERT_EQ(FloaterList.size(), 1u);
-    const std::shared_ptr<ore> f = FloaterList.front();
+    EXPECT_EQ(Game.GameScore, 15);
+    ASSERT_EQ(Messages.FloaterList.size(), 1u);
+    const std::shared_ptr<ore> f = Messages.FloaterList.front();
     EXPECT_EQ(f->t, 120);
 
     DrawFloaters();
@@ -113,11 +114,11 @@ TEST_F(MessagesTest, FloaterScoresAtOnceThenRisesAndFades) {
     EXPECT_GE(reddest, 250);
 
     for (int pass = 2; pass <= 119; ++pass) DrawFloaters();
-    ASSERT_EQ(FloaterList.size(), 1u);
+    ASSERT_EQ(Messages.FloaterList.size(), 1u);
     EXPECT_EQ(f->t, 1);
     EXPECT_DOUBLE_EQ(f->y, 400 - 119 * 0.25);
     EXPECT_FLOAT_EQ(plat::GetAlpha(), 1.f / 120) << "the last visible frame";
     DrawFloaters();
-    EXPECT_TRUE(FloaterList.empty());
-    EXPECT_EQ(GameScore, 15);
+    EXPECT_TRUE(Messages.FloaterList.empty());
+    EXPECT_EQ(Game.GameScore, 15);
 }

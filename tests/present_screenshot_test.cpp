@@ -77,8 +77,8 @@ TEST_F(ScreenshotTest, SavesAnOpaqueRealSizePictureBesideTheGameFolder) {
 
     TakeScreenshot();
     EXPECT_EQ(plat::CurrentDir(), dir.files + "275/");
-    ASSERT_EQ(MessageList.size(), 1u);
-    EXPECT_EQ(MessageList.back()->txt, "Saved Screenshot");
+    ASSERT_EQ(Messages.MessageList.size(), 1u);
+    EXPECT_EQ(Messages.MessageList.back()->txt, "Saved Screenshot");
 
     const std::vector<std::string> log = LogLines(dir);
     auto at = std::find(log.begin(), log.end(), "\tScreenshot");
@@ -119,8 +119,8 @@ TEST_F(ScreenshotTest, AFailedSaveSaysSoOnScreen) {
     const std::vector<std::string> names = NamesFromNow(4);
     for (const std::string& name : names) ASSERT_EQ(mkdir((dir.files + name).c_str(), 0755), 0);
     TakeScreenshot();
-    ASSERT_EQ(MessageList.size(), 1u);
-    EXPECT_EQ(MessageList.back()->txt, "Couldn't Save Screenshot");
+    ASSERT_EQ(Messages.MessageList.size(), 1u);
+    EXPECT_EQ(Messages.MessageList.back()->txt, "Couldn't Save Screenshot");
     const std::vector<std::string> log = LogLines(dir);
     EXPECT_NE(std::find(log.begin(), log.end(), "\tSaved Screenshot 0"), log.end());
     EXPECT_EQ(plat::CurrentDir(), dir.files + "275/");

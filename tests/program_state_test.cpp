@@ -1,32 +1,36 @@
-// One reset for the whole program: after a game, changed settings and new
-// scores, ResetProgramState() gives back exactly the state of a fresh start,
-// and every program-wide value declared in a header is part of that check.
+// One reset for the whole program. Every program-wide value a header
+// declares sits in its subsystem's state struct, whose members carry their
+// start values, and ResetProgramState() assigns each struct a fresh one: a
+// value left out of a reset cannot happen. These tests check the shape that
+// makes it so, and that a reset after a real game gives a fresh start back.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <set>
 #include <sstream>
 
 #include "audio/music.h"
 #include "audio/sfx.h"
+#include "core/assets.h"
+#include "core/display.h"
 #include "core/identity.h"
+#include "core/log.h"
 #include "core/program.h"
 #include "core/random.h"
 #include "core/settings.h"
 #include "frontend/about.h"
 #include "frontend/frontend.h"
+#include "game/objects.h"
+#include "game/play.h"
 #include "input/controls.h"
 #include "menus/engine_test.h"
 #include "menus/settings_panel.h"
 #include "online/online.h"
 #include "online/thttp.h"
 #include "present/background.h"
-#include "scores/score_file.h"
-#include "scores/scramble.h"
-#include "game/objects.h"
-#include "game/play.h"
 #include "present/draw.h"
 #include "present/frame.h"
 #include "present/messages.h"
@@ -34,74 +38,79 @@
 #include "program/state.h"
 #include "scores/name_entry.h"
 #include "scores/record.h"
+#include "scores/score_file.h"
 #include "scores/scores.h"
+#include "scores/scramble.h"
 #include "scores/table.h"
 #include "tests/harness.h"
-#include "tests/program_state.h"
 #include "tests/swinging_player.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Names of the mutable program-wide values a header declares: every
-// "extern" that is neither const nor a hook (a call the program installs).
-std::set<std::string> DeclaredState(const std::string& header) {
-    static const std::set<std::string> hooks = {"RunGame", "PopSoundHook", "PresenterHooks", "SelfTestHooks"};
-    std::ifstream in(header);
+std::string ReadText(const std::string& path) {
+    std::ifstream in(path);
     std::stringstream text;
     text << in.rdbuf();
-    std::set<std::string> names;
+    return text.str();
+}
+
+// Calls the program installs, not state.
+const std::set<std::string> Hooks = {"RunGame", "PopSoundHook", "PresenterHooks", "SelfTestHooks"};
+
+// The mutable program-wide declarations of a header: "extern" and neither
+// const nor a hook, as the text after "extern".
+std::vector<std::string> DeclaredState(const std::string& text) {
+    std::vector<std::string> found;
     const std::regex decl(R"(^extern\s+(?!const\b)([^;(]*);)", std::regex::multiline);
-    const std::string all = text.str();
-    for (std::sregex_iterator it(all.begin(), all.end(), decl), end; it != end; ++it) {
-        // "T a, b[4]" -> a, b: the last identifier before each comma or bracket.
-        std::string body = (*it)[1];
-        body = std::regex_replace(body, std::regex(R"(\[[^\]]*\])"), "");
-        body = std::regex_replace(body, std::regex(R"(<[^>]*>+)"), "");
-        std::stringstream parts(body);
-        std::string part;
-        while (std::getline(parts, part, ',')) {
-            std::smatch m;
-            if (std::regex_search(part, m, std::regex(R"(([A-Za-z_]\w*)\s*$)")) && !hooks.count(m[1]))
-                names.insert(m[1]);
-        }
+    for (std::sregex_iterator it(text.begin(), text.end(), decl), end; it != end; ++it) {
+        std::smatch name;
+        const std::string body = (*it)[1];
+        if (std::regex_search(body, name, std::regex(R"(([A-Za-z_]\w*)\s*$)")) && Hooks.count(name[1])) continue;
+        found.push_back(body);
     }
-    return names;
+    return found;
 }
 
 }  // namespace
 
-TEST(ProgramState, EveryDeclaredValueHasARowInTheStateTable) {
-    std::map<std::string, std::set<std::string>> tabled;
-    for (const StateRow& row : ProgramStateTable())
-        tabled[row.subsystem].insert(row.names.begin(), row.names.end());
+// Every header's state is one object of a struct that header declares
+// ("extern MusicState MusicBox;"), and ResetProgramState() gives each of
+// them a fresh one ("MusicBox = {};").
+TEST(ProgramState, EveryDeclaredValueIsAStateStructThatTheResetAssigns) {
     const std::string src = std::string(MRD_SOURCE_DIR) + "/";
-    int headersWithState = 0;
+    const std::string reset = ReadText(src + "program/state.cpp");
+    const size_t body = reset.find("void ResetProgramState() {");
+    ASSERT_NE(body, std::string::npos);
+    const std::string resetBody = reset.substr(body, reset.find("\n}\n", body) - body);
+    std::set<std::string> objects;
     for (const char* folder : {"core", "present", "input", "audio", "scores", "game", "menus", "online", "frontend",
                                "program"}) {
-        if (!fs::exists(src + folder)) continue;
         for (const auto& e : fs::directory_iterator(src + folder)) {
             if (e.path().extension() != ".h") continue;
             const std::string header = std::string(folder) + "/" + e.path().filename().string();
-            const std::set<std::string> declared = DeclaredState(e.path().string());
-            if (declared.empty()) continue;
-            ++headersWithState;
-            for (const std::string& name : declared)
-                EXPECT_TRUE(tabled[header].count(name))
-                    << header << " declares " << name
-                    << ": reset it in that header's reset and add it to the table in tests/program_state.cpp";
-            for (const std::string& name : tabled[header])
-                EXPECT_TRUE(declared.count(name)) << header << " no longer declares " << name;
+            const std::string text = ReadText(e.path().string());
+            for (const std::string& decl : DeclaredState(text)) {
+                std::smatch m;
+                ASSERT_TRUE(std::regex_match(decl, m, std::regex(R"(([A-Za-z_]\w*)\s+([A-Za-z_]\w*))")))
+                    << header << " declares \"" << decl << "\" outside a state struct: make it a member of the "
+                    << "header's state struct, with its start value";
+                const std::string type = m[1], object = m[2];
+                EXPECT_NE(text.find("struct " + type + " {"), std::string::npos)
+                    << header << ": " << object << " is a " << type << ", a struct declared elsewhere";
+                EXPECT_NE(resetBody.find("    " + object + " = {};"), std::string::npos)
+                    << header << " declares " << object << ": ResetProgramState() must assign it a fresh one";
+                objects.insert(object);
+            }
         }
     }
-    EXPECT_EQ(size_t(headersWithState), ProgramStateTable().size()) << "a table row names a header without state";
+    EXPECT_GE(objects.size(), 25u) << "the search found the subsystems' state";
 }
 
 // A real start, a game with a swinging player, changed settings and scores,
-// then every value that is still at its start changed by hand: every row of
-// the table differs from a fresh start. ResetProgramState() must bring every
-// row back, so leaving out any subsystem's reset fails here.
+// and at least one value of every state struct away from its start; then
+// ResetProgramState() puts each of them back.
 TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     TempProgramDir dir;
     VirtualMachine vm;
@@ -112,66 +121,88 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
         if (frame != lastFrame) player.Decide(in);
         lastFrame = frame;
     };
-    InGame = 1;
-    Difficulty = 2;
+    Program.InGame = 1;
+    Program.Difficulty = 2;
     BeginGame();
     for (int i = 0; i < 900 && GameFrame() == 0; ++i) {}
-    EXPECT_GT(GameScore, 0) << "the swinging player pops bubbles";
-    RecordScore(GameScore, 0, 0);
+    EXPECT_GT(Game.GameScore, 0) << "the swinging player pops bubbles";
+    RecordScore(Game.GameScore, 0, 0);
     vm.input.onPoll = nullptr;
 
-    Settings[Master] = 7;
-    Bindings[ControlButton1] = KeySpace;
-    AudioDriverNames.push_back("extra");
-    PlayerName = "Dangle";
-    OnlineUser = "someone";
+    Config.Settings[Master] = 7;
+    Config.Bindings[ControlButton1] = KeySpace;
+    Config.AudioDriverNames.push_back("extra");
+    Identity.PlayerName = "Dangle";
+    ScoreBook.OnlineUser = "someone";
     AddMessage("hello", 1);
     AddFloater(5, 10, 10, 255, 0, 0);
     PlaySfx(2);
-    MusicSeed = 12345;
-    SettingsOpen = 1;
-    SettingsSlide = 20;
-    HotKeysQuiet = 1;
-    EngineTestBest = 4000;
-    DrawLimit[1] = 1234;
-    PointerX = 17;
-    GameEnd = 99;
-    NameEntryActive = 1;
-    GameAwaitingName.waiting = true;
-    GraphScroll = 8;
-    DefaultScrambleKey += "x";
-    JoyCount = 1;
-    JoyNames[1] = "pad";
-    JoyPort[2] = 3;
-    JoyIdentity[2] = "gone";
-    SlideStep = 5;
-    FieldFocus = 1;
-    ThttpReplyCap = 5;
-    ThttpTrustFile = "ca.pem";
-    AutoLoginTried = 1;
-    OnlinePending.kind = OnlineTableRequest;
-    OnlinePending.http = std::make_unique<Thttp>();
-    FrameLeavesTab = 1;
-    AboutLines[40] = "more";
-    BackgroundTarget[0] = 0.9f;
-    ScoreFileUnreadable = true;
+    Rand(0, 10);
+    MusicBox.MusicSeed = 12345;
+    MusicBox.MusicRandom.Seed(99);
+    Frame.SettingsOpen = 1;
+    Panel.SettingsSlide = 20;
+    SelfTest.EngineTestBest = 4000;
+    Drawing.DrawLimit[1] = 1234;
+    Game.GameEnd = 99;
+    NameEntry.NameEntryActive = 1;
+    Recording.GameAwaitingName.waiting = true;
+    Recording.BestTable[3] = 8;
+    TableView.GraphScroll = 8;
+    ScrambleKeys.DefaultScrambleKey += "x";
+    Joypads.JoyPort[2] = 3;
+    Front.SlideStep = 5;
+    Online.FieldFocus = 1;
+    Online.OnlineCount = 2;
+    HttpLimits.ThttpReplyCap = 5;
+    AboutText.AboutLines[40] = "more";
+    Backdrop.BackgroundTarget[0] = 0.9f;
+    ScoreFile.ScoreFileUnreadable = true;
+    Screen.ModeCount = 3;
+    Assets.OrbImage = 77;
+    DebugFile.DebugLogPath = "somewhere";
+    HttpLimits.ThttpTrustFile = "ca.pem";
+    Online.AutoLoginTried = 1;
+    Online.OnlinePending.kind = OnlineTableRequest;
+    Online.OnlinePending.http = std::make_unique<Thttp>();
 
-    const std::string fresh = FreshProgramState;
-    auto rows = [](const std::string& all) {
-        std::vector<std::string> lines;
-        std::stringstream s(all);
-        for (std::string l; std::getline(s, l);) lines.push_back(l);
-        return lines;
+    // One value of each struct, as a fresh struct of its kind has it.
+    struct Probe {
+        const char* object;
+        std::function<bool()> fresh;
     };
-    const std::vector<std::string> freshRows = rows(fresh), dirtyRows = rows(DescribeProgramState());
-    ASSERT_EQ(freshRows.size(), dirtyRows.size());
-    for (size_t i = 0; i < freshRows.size(); ++i)
-        EXPECT_NE(dirtyRows[i], freshRows[i]) << "the scenario leaves " << ProgramStateTable()[i].subsystem
-                                              << " at its start, so it cannot show a missing reset";
+    const Probe probes[] = {
+        {"Config", [] { return Config.Settings == SettingsState{}.Settings && Config.AudioDriverNames.empty(); }},
+        {"Identity", [] { return Identity.PlayerName == IdentityState{}.PlayerName; }},
+        {"DebugFile", [] { return DebugFile.DebugLogPath.empty() && DebugFile.DebugLog == 0; }},
+        {"Program", [] { return Program.Difficulty == ProgramState{}.Difficulty; }},
+        {"Screen", [] { return Screen.ModeCount == DisplayState{}.ModeCount; }},
+        {"Assets", [] { return Assets.OrbImage == AssetState{}.OrbImage; }},
+        {"ProgramRandom", [] { return ProgramRandom.state[0] == Random{}.state[0]; }},
+        {"Drawing", [] { return Drawing.DrawLimit[1] == DrawingState{}.DrawLimit[1]; }},
+        {"Frame", [] { return Frame.SettingsOpen == FrameState{}.SettingsOpen; }},
+        {"Messages", [] { return Messages.MessageList.empty() && Messages.FloaterList.empty(); }},
+        {"Backdrop", [] { return Backdrop.BackgroundTarget[0] == BackgroundState{}.BackgroundTarget[0]; }},
+        {"Joypads", [] { return Joypads.JoyPort[2] == JoystickState{}.JoyPort[2]; }},
+        {"Effects", [] { return Effects.SfxRingPosition == SfxState{}.SfxRingPosition; }},
+        {"MusicBox", [] { return MusicBox.MusicSeed == 0 && MusicBox.MusicRandom.state[1] == Random{}.state[1]; }},
+        {"ScoreBook", [] { return ScoreBook.ScoreList.empty() && ScoreBook.OnlineUser.empty(); }},
+        {"ScoreFile", [] { return ScoreFile.ScoreFileUnreadable == ScoreFileState{}.ScoreFileUnreadable; }},
+        {"ScrambleKeys", [] { return ScrambleKeys.DefaultScrambleKey.empty(); }},
+        {"TableView", [] { return TableView.GraphScroll == TableState{}.GraphScroll; }},
+        {"NameEntry", [] { return NameEntry.NameEntryActive == NameEntryState{}.NameEntryActive; }},
+        {"Recording", [] { return !Recording.GameAwaitingName.waiting && Recording.BestTable[3] == 0; }},
+        {"Game", [] { return Game.GameEnd == 0 && Game.BubbleList.empty() && Game.GameScore == 0; }},
+        {"Panel", [] { return Panel.SettingsSlide == PanelState{}.SettingsSlide; }},
+        {"SelfTest", [] { return SelfTest.EngineTestBest == EngineTestState{}.EngineTestBest; }},
+        {"HttpLimits", [] { return HttpLimits.ThttpReplyCap == ThttpState{}.ThttpReplyCap && HttpLimits.ThttpTrustFile.empty(); }},
+        {"Online", [] { return Online.FieldFocus == 0 && Online.OnlineCount == 0 && Online.AutoLoginTried == 0 && !Online.OnlinePending.http; }},
+        {"AboutText", [] { return AboutText.AboutLines[40].empty(); }},
+        {"Front", [] { return Front.SlideStep == FrontEndState{}.SlideStep; }},
+    };
+    for (const Probe& p : probes) EXPECT_FALSE(p.fresh()) << p.object << " is still at its start: the probe shows nothing";
 
     ResetProgramState();
-    const std::vector<std::string> resetRows = rows(DescribeProgramState());
-    for (size_t i = 0; i < freshRows.size(); ++i)
-        EXPECT_EQ(resetRows[i], freshRows[i]) << ProgramStateTable()[i].subsystem << " is not reset";
+    for (const Probe& p : probes) EXPECT_TRUE(p.fresh()) << p.object << " is not reset";
     plat::Shutdown();
 }

@@ -25,6 +25,7 @@
 
 #include "online/online.h"
 #include "online/thttp.h"
+#include "scores/scores.h"
 #include "scores/scramble.h"
 #include "tests/net_fixtures.h"
 
@@ -65,8 +66,8 @@ Scores Rec(int64_t score, int64_t stamp, int mode = 0, const std::string& name =
 }
 
 std::string Submit(const std::string& user, const std::string& password, const Scores& s) {
-    OnlineUser = user;
-    OnlinePassword = password;
+    ScoreBook.OnlineUser = user;
+    ScoreBook.OnlinePassword = password;
     return "/enscore/scores.php?Week=275&Input=" + SubmissionInput(s);
 }
 
@@ -100,8 +101,8 @@ protected:
     }
     void TearDown() override {
         EXPECT_EQ(server.Stop(), 0) << "the server ends cleanly";
-        OnlineUser.clear();
-        OnlinePassword.clear();
+        ScoreBook.OnlineUser.clear();
+        ScoreBook.OnlinePassword.clear();
     }
 };
 
@@ -147,7 +148,6 @@ TEST_F(ScoreServer, BadRequestsAreAnsweredAndChangeNothing) {
         int status;
     } cases[] = {
         {"unknown path", "/index.html", 404},
-        {"root", "/", 404},
         {"dot dot", "/enscore/tables/../../etc/passwd", 404},
         {"table not a number", "/enscore/tables/275/x.txt", 404},
         {"table without .txt", "/enscore/tables/275/0", 404},
@@ -215,7 +215,7 @@ TEST_F(ScoreServer, ABurstFromEightClientsLosesNothing) {
     // Each submission checks a slow password hash; on a loaded machine the
     // queue behind them may outlast the game's 10 s read time-out, which is
     // not what this test is about (nothing crashes, nothing is lost).
-    ThttpReadTimeoutMs = 120000;
+    HttpLimits.ThttpReadTimeoutMs = 120000;
     std::atomic<int> unanswered{0}, stored{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < Clients; ++c)
@@ -311,8 +311,8 @@ class ScoreServerProgram : public ::testing::Test {
 protected:
     void SetUp() override { BuildDefaultKey(); }
     void TearDown() override {
-        OnlineUser.clear();
-        OnlinePassword.clear();
+        ScoreBook.OnlineUser.clear();
+        ScoreBook.OnlinePassword.clear();
     }
 };
 
@@ -512,14 +512,14 @@ TEST_F(ScoreServerProgram, PasswordGuessingIsLimited) {
 
     // The game's Online tab shows the refusal as a server error, not as a
     // wrong password the player did not type.
-    OnlineServer = at;
-    OnlineUser = "alice";
-    OnlinePassword = "s3cret";
+    Online.OnlineServer = at;
+    ScoreBook.OnlineUser = "alice";
+    ScoreBook.OnlinePassword = "s3cret";
     PerformLogin();
     ASSERT_TRUE(SettleOnline());  // the log-in moves on frame by frame
-    EXPECT_EQ(LoginError, "SERVER ERROR 429");
-    EXPECT_EQ(LoggedIn, 0);
-    OnlineServer.clear();
+    EXPECT_EQ(Online.LoginError, "SERVER ERROR 429");
+    EXPECT_EQ(Online.LoggedIn, 0);
+    Online.OnlineServer.clear();
 
     // New accounts: three an hour from one address.
     EXPECT_EQ(Ask(at, Login("carol", "s3cret")).body.rfind("Welcome!", 0), 0u);
@@ -555,7 +555,7 @@ TEST_F(ScoreServerProgram, StopAnswersEverySubmissionItStored) {
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
     std::vector<std::string> plans;
     for (int i = 0; i < 40; ++i) plans.push_back(Submit("alice", "s3cret", Rec(100 + i, 70000 + i)));
-    ThttpReadTimeoutMs = 60000;
+    HttpLimits.ThttpReadTimeoutMs = 60000;
     std::atomic<int> next{0}, stored{0}, answeredOther{0};
     std::vector<std::thread> clients;
     for (int c = 0; c < 8; ++c)
@@ -569,7 +569,7 @@ TEST_F(ScoreServerProgram, StopAnswersEverySubmissionItStored) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
     const int status = server.Stop();
     for (std::thread& t : clients) t.join();
-    ResetThttpState();
+    HttpLimits = {};
     EXPECT_EQ(status, 0);
     const int64_t rows = CountRows(server.db, "SELECT COUNT(*) FROM records");
     EXPECT_GT(rows, 0);

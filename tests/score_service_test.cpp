@@ -11,6 +11,7 @@
 
 #include "scores/scramble.h"
 #include "server/service.h"
+#include "server/web.h"
 
 namespace {
 
@@ -49,11 +50,12 @@ protected:
     Passwords passwords;
     HashWorkers workers{1, 2};
     LoginLimits limits{LimitSettings()};
+    WebPages web;
     std::unique_ptr<Service> service;
     void SetUp() override {
         BuildDefaultKey();
         ASSERT_TRUE(passwords.Start(HashCost::Cheapest()));
-        service = std::make_unique<Service>(store, passwords, workers, limits, ServiceConfig{"/nonexistent"},
+        service = std::make_unique<Service>(store, passwords, workers, limits, ServiceConfig{"/nonexistent", &web},
                                             [] { return 1000.0; });
     }
     // The answer, waiting for a worker when it needs one.
@@ -118,4 +120,15 @@ TEST_F(ScoreService, HealthSaysWhetherTheDataCanBeRead) {
     const Answer a = Get("/health");
     EXPECT_EQ(a.status, 503);
     EXPECT_EQ(a.cause, "disk gone");
+}
+
+TEST_F(ScoreService, AWebPageTheStoreCannotReadIs500AndIsNotKept) {
+    store.failReads = true;
+    const Answer failed = Get("/tables/easy");
+    EXPECT_EQ(failed.status, 500);
+    EXPECT_EQ(failed.cause, "disk gone");
+    store.failReads = false;
+    const Answer page = Get("/tables/easy");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_NE(page.body.find("No records in this table yet."), std::string::npos);
 }

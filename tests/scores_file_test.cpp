@@ -32,7 +32,7 @@ struct ScoreFolder {
     ScoreFolder() {
         plat::ChangeDir(dir.files + "275/");
         BuildDefaultKey();
-        ResetScoreState();
+        ScoreBook = {};
     }
     ~ScoreFolder() { plat::ChangeDir(previous); }
     void WriteFile(const std::vector<std::string>& lines) const {
@@ -53,7 +53,7 @@ std::string Line(const std::string& fields, const std::string& bests) {
     return Scramble(fields + BestsSeparator + bests, "");
 }
 
-std::vector<ScoreRef> AsVector() { return std::vector<ScoreRef>(ScoreList.begin(), ScoreList.end()); }
+std::vector<ScoreRef> AsVector() { return std::vector<ScoreRef>(ScoreBook.ScoreList.begin(), ScoreBook.ScoreList.end()); }
 
 }  // namespace
 
@@ -77,23 +77,23 @@ TEST(ScoreFile, RecordTextLayout) {
 TEST(ScoreFile, OnlyTheAccountLine) {
     ScoreFolder f;
     f.WriteFile({Scramble("bob|pw", CredentialKey)});
-    PlayerName = "Keep";
-    ScoreList.push_back(std::make_shared<Scores>());
+    Identity.PlayerName = "Keep";
+    ScoreBook.ScoreList.push_back(std::make_shared<Scores>());
     LoadScores();
-    EXPECT_TRUE(ScoreList.empty());
-    EXPECT_EQ(PlayerName, "Keep");
-    EXPECT_EQ(OnlineUser, "bob");
-    EXPECT_EQ(OnlinePassword, "pw");
-    EXPECT_EQ(LoadedRecordCount, 0);
+    EXPECT_TRUE(ScoreBook.ScoreList.empty());
+    EXPECT_EQ(Identity.PlayerName, "Keep");
+    EXPECT_EQ(ScoreBook.OnlineUser, "bob");
+    EXPECT_EQ(ScoreBook.OnlinePassword, "pw");
+    EXPECT_EQ(ScoreFile.LoadedRecordCount, 0);
 }
 
 TEST(ScoreFile, NoFileLeavesEverythingAsItWas) {
     ScoreFolder f;
-    PlayerName = "Keep";
+    Identity.PlayerName = "Keep";
     LoadScores();
-    EXPECT_TRUE(ScoreList.empty());
-    EXPECT_EQ(PlayerName, "Keep");
-    EXPECT_EQ(OnlineUser, "");
+    EXPECT_TRUE(ScoreBook.ScoreList.empty());
+    EXPECT_EQ(Identity.PlayerName, "Keep");
+    EXPECT_EQ(ScoreBook.OnlineUser, "");
 }
 
 TEST(ScoreFile, LoadsFieldsAndSkipsDamagedLines) {
@@ -115,10 +115,10 @@ TEST(ScoreFile, LoadsFieldsAndSkipsDamagedLines) {
                  oldest,
                  older});
     LoadScores();
-    EXPECT_EQ(OnlineUser, "XXX");
-    EXPECT_EQ(OnlinePassword, MissingField);
-    ASSERT_EQ(ScoreList.size(), 3u);
-    EXPECT_EQ(LoadedRecordCount, 3);
+    EXPECT_EQ(ScoreBook.OnlineUser, "XXX");
+    EXPECT_EQ(ScoreBook.OnlinePassword, MissingField);
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 3u);
+    EXPECT_EQ(ScoreFile.LoadedRecordCount, 3);
     const std::vector<ScoreRef> v = AsVector();
     const Scores& a = *v[0];
     EXPECT_EQ(a.Score, 7);
@@ -134,7 +134,7 @@ TEST(ScoreFile, LoadsFieldsAndSkipsDamagedLines) {
     EXPECT_EQ(v[1]->Name, "Bob");
     EXPECT_EQ(v[1]->Score, -3) << "the score keeps its sign";
     EXPECT_EQ(v[2]->Timestamp, -10) << "the timestamp keeps its sign";
-    EXPECT_EQ(PlayerName, "Zo\xEB Q") << "the name of the newest record";
+    EXPECT_EQ(Identity.PlayerName, "Zo\xEB Q") << "the name of the newest record";
 }
 
 TEST(ScoreFile, HugeAndBinaryFilesLoadWithoutTrouble) {
@@ -146,15 +146,15 @@ TEST(ScoreFile, HugeAndBinaryFilesLoadWithoutTrouble) {
     bytes += Line("5|Last|0|100|0|0|0|0", Bests("0", "0"));  // no line end
     f.dir.Write("275/nuscores.dat", bytes);
     LoadScores();
-    ASSERT_EQ(ScoreList.size(), 1u);
-    EXPECT_EQ(ScoreList.front()->Name, "Last");
-    EXPECT_EQ(OnlineUser, "u");
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Name, "Last");
+    EXPECT_EQ(ScoreBook.OnlineUser, "u");
 }
 
 TEST(ScoreFile, SavesNewestFirstByteForByteAndReadsBack) {
     ScoreFolder f;
-    OnlineUser = "me";
-    OnlinePassword = "secret";
+    ScoreBook.OnlineUser = "me";
+    ScoreBook.OnlinePassword = "secret";
     auto make = [](int64_t score, const std::string& name, int64_t when, int mode) {
         auto s = std::make_shared<Scores>();
         s->Score = score;
@@ -165,7 +165,7 @@ TEST(ScoreFile, SavesNewestFirstByteForByteAndReadsBack) {
         s->Badges = 9;
         return s;
     };
-    ScoreList = {make(3, "Old", 100, 0), make(8, "New \xE9", 300, 2), make(99, "Server", 200, -1),
+    ScoreBook.ScoreList = {make(3, "Old", 100, 0), make(8, "New \xE9", 300, 2), make(99, "Server", 200, -1),
                  make(5, "Mid", 200, 1)};
     ASSERT_TRUE(SaveScores());
     const std::string want = Scramble("me|secret", CredentialKey) + "\r\n" +
@@ -175,19 +175,19 @@ TEST(ScoreFile, SavesNewestFirstByteForByteAndReadsBack) {
     EXPECT_EQ(f.ReadFile(), want);
     EXPECT_FALSE(f.dir.Exists("275/nuscores.dat.tmp"));
 
-    ResetScoreState();
-    ResetScoreFileState();  // as a new run: the file is read again
+    ScoreBook = {};
+    ScoreFile = {};  // as a new run: the file is read again
     LoadScores();
-    ASSERT_EQ(ScoreList.size(), 3u);
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 3u);
     const std::vector<ScoreRef> v = AsVector();
     EXPECT_EQ(v[0]->Name, "New \xE9");
     EXPECT_EQ(v[0]->GameMode, 2);
     EXPECT_EQ(v[0]->Badges, 9);
     EXPECT_EQ(v[0]->Best[30], 1);
     EXPECT_EQ(v[2]->Name, "Old");
-    EXPECT_EQ(OnlineUser, "me");
-    EXPECT_EQ(OnlinePassword, "secret");
-    EXPECT_EQ(PlayerName, "New \xE9");
+    EXPECT_EQ(ScoreBook.OnlineUser, "me");
+    EXPECT_EQ(ScoreBook.OnlinePassword, "secret");
+    EXPECT_EQ(Identity.PlayerName, "New \xE9");
 }
 
 TEST(ScoreFile, EmptyAccountIsStillWritten) {
@@ -201,7 +201,7 @@ TEST(ScoreFile, EmptyAccountIsStillWritten) {
 TEST(ScoreFile, FailedSaveLeavesThePreviousFileWhole) {
     ScoreFolder f;
     f.WriteFile({"previous"});
-    ScoreList.push_back(std::make_shared<Scores>());
+    ScoreBook.ScoreList.push_back(std::make_shared<Scores>());
     bool saved;
     {
         FileSizeLimit limit(16);  // makes writing the new file fail
@@ -218,7 +218,7 @@ TEST(ScoreFile, AFileThatCouldNotBeReadIsNeverReplaced) {
     const std::string path = f.dir.files + "275/nuscores.dat";
     std::filesystem::create_symlink("/proc/self/mem", path);
     LoadScores();
-    EXPECT_TRUE(ScoreList.empty());
+    EXPECT_TRUE(ScoreBook.ScoreList.empty());
     RecordScore(12, 0, 0);
     EXPECT_FALSE(SaveScores()) << "saving would replace records that were never read";
     EXPECT_TRUE(std::filesystem::is_symlink(path));
@@ -230,29 +230,29 @@ TEST(ScoreFile, RecordsMadeDuringARunSurviveAReloadOfTheAssets) {
     ScoreFolder f;
     f.WriteFile({Scramble("|", CredentialKey), Line("4|Ann|0|100|0|0|0|0", Bests("0", "0"))});
     LoadScores();
-    ASSERT_EQ(ScoreList.size(), 1u);
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
     RecordScore(12, 0, 0);
     LoadScores();  // "Apply" in the settings panel reloads every asset
-    EXPECT_EQ(ScoreList.size(), 2u);
-    ResetScoreFileState();  // a new run reads the file again
-    ResetScoreState();
+    EXPECT_EQ(ScoreBook.ScoreList.size(), 2u);
+    ScoreFile = {};  // a new run reads the file again
+    ScoreBook = {};
     LoadScores();
-    EXPECT_EQ(ScoreList.size(), 2u) << "the record was saved when it was made";
+    EXPECT_EQ(ScoreBook.ScoreList.size(), 2u) << "the record was saved when it was made";
 }
 
 TEST(RecordScore, MakesTheNewestRecordOfTheGame) {
     ScoreFolder f;
     auto old = std::make_shared<Scores>();
     old->Timestamp = 100;
-    ScoreList.push_back(old);
-    PlayerName = "Ann";
-    Difficulty = 2;
-    BestTable[1] = 6;
-    BestTable[30] = 1;
+    ScoreBook.ScoreList.push_back(old);
+    Identity.PlayerName = "Ann";
+    Program.Difficulty = 2;
+    Recording.BestTable[1] = 6;
+    Recording.BestTable[30] = 1;
     const int64_t before = MakeTimestamp();
     RecordScore(42, 5, 1);
-    ASSERT_EQ(ScoreList.size(), 2u);
-    const Scores& s = *ScoreList.front();
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 2u);
+    const Scores& s = *ScoreBook.ScoreList.front();
     EXPECT_EQ(s.Score, 42);
     EXPECT_EQ(s.Badges, 5);
     EXPECT_EQ(s.Quit, 1);
@@ -284,9 +284,9 @@ TEST(Timestamp, NewestFirstEvenWithDamagedTimestamps) {
     for (int64_t t : when) {
         auto s = std::make_shared<Scores>();
         s->Timestamp = t;
-        ScoreList.push_back(s);
+        ScoreBook.ScoreList.push_back(s);
     }
-    SortNewestFirst(ScoreList);
+    SortNewestFirst(ScoreBook.ScoreList);
     const std::vector<ScoreRef> v = AsVector();
     for (size_t i = 1; i < v.size(); ++i) EXPECT_GE(v[i - 1]->Timestamp, v[i]->Timestamp) << i;
     EXPECT_EQ(v[0]->Compare(nullptr), 1);
@@ -303,9 +303,9 @@ TEST(ScoreFile, HandWrittenFixtureLoadsToItsValuesAndSavesToTheSameBytes) {
     ASSERT_TRUE(plat::ReadFile(std::string(MRD_SOURCE_DIR) + "/tests/fixtures/nuscores.dat", fixture));
     f.dir.Write("275/nuscores.dat", fixture);
     LoadScores();
-    EXPECT_EQ(OnlineUser, "dangle");
-    EXPECT_EQ(OnlinePassword, "s3cret pass");
-    EXPECT_EQ(PlayerName, "Dangle");
+    EXPECT_EQ(ScoreBook.OnlineUser, "dangle");
+    EXPECT_EQ(ScoreBook.OnlinePassword, "s3cret pass");
+    EXPECT_EQ(Identity.PlayerName, "Dangle");
     auto ts = [](int y, int mo, int d, int h, int mi, int s) {
         return ((int64_t(y) * 12 + mo) * 31 + d) * 86400 + h * 3600 + mi * 60 + s;
     };
@@ -316,9 +316,9 @@ TEST(ScoreFile, HandWrittenFixtureLoadsToItsValuesAndSavesToTheSameBytes) {
         {987654321012, "A name of exactly 24 chr", 0x8001, ts(2023, 12, 1, 0, 0, 0), 0, 0, 3, 140, 7, 1},
         {0, "", 0, ts(2009, 12, 9, 12, 0, 0), 0, 0, 0, 0, 0, 0},
     };
-    ASSERT_EQ(ScoreList.size(), std::size(want));
+    ASSERT_EQ(ScoreBook.ScoreList.size(), std::size(want));
     size_t i = 0;
-    for (const ScoreRef& s : ScoreList) {
+    for (const ScoreRef& s : ScoreBook.ScoreList) {
         const Want& w = want[i++];
         EXPECT_EQ(s->Score, w.score) << i;
         EXPECT_EQ(s->Name, w.name) << i;
@@ -341,12 +341,14 @@ TEST(ScoreFile, AMegabyteNameIsCutTo24Characters) {
     ScoreFolder f;
     const std::string huge(1 << 20, 'n');
     f.WriteFile({Scramble("|", CredentialKey), Line("7|" + huge + "|0|100|0|0|0|0", Bests("0", "0")),
-                 Line("8|  twenty-four characters and more  |0|99|0|0|0|0", Bests("0", "0"))});
+                 Line("8|  twenty-four characters and more  |0|99|0|0|0|0", Bests("0", "0")),
+                 Line("9|Twenty-three characters and a tail|0|98|0|0|0|0", Bests("0", "0"))});
     LoadScores();
-    ASSERT_EQ(ScoreList.size(), 2u);
-    EXPECT_EQ(ScoreList.front()->Name, std::string(24, 'n'));
-    EXPECT_EQ(ScoreList.back()->Name, "twenty-four characters a");
-    EXPECT_EQ(PlayerName, std::string(24, 'n'));
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 3u);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Name, std::string(24, 'n'));
+    EXPECT_EQ((*std::next(ScoreBook.ScoreList.begin()))->Name, "twenty-four characters a");
+    EXPECT_EQ(ScoreBook.ScoreList.back()->Name, "Twenty-three characters") << "the blank left at the cut goes";
+    EXPECT_EQ(Identity.PlayerName, std::string(24, 'n'));
 }
 
 TEST(ScoreFile, TheOneNegativeNumberWithoutAMagnitudeLoadsAsTheLargest) {
@@ -354,10 +356,10 @@ TEST(ScoreFile, TheOneNegativeNumberWithoutAMagnitudeLoadsAsTheLargest) {
     f.WriteFile({Scramble("|", CredentialKey),
                  Line("7|Ann|-2147483648|100|0|-2147483648|0|0", Bests("-2147483648", "0"))});
     LoadScores();
-    ASSERT_EQ(ScoreList.size(), 1u);
-    EXPECT_EQ(ScoreList.front()->GameMode, INT32_MAX) << "a negative mode would make it an online row, never saved";
-    EXPECT_EQ(ScoreList.front()->Badges, INT32_MAX);
-    EXPECT_EQ(ScoreList.front()->Best[1], INT32_MAX);
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->GameMode, INT32_MAX) << "a negative mode would make it an online row, never saved";
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Badges, INT32_MAX);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Best[1], INT32_MAX);
 }
 
 // ------------------------------------------------------------ saving when made, merging
@@ -372,22 +374,22 @@ struct RunState {
     bool loaded = false;
 };
 RunState TakeRun() {
-    return RunState{ScoreList, ScoreFileKnown, ScoreFileAccount, OnlineUser, OnlinePassword, PlayerName, ScoresLoaded};
+    return RunState{ScoreBook.ScoreList, ScoreFile.ScoreFileKnown, ScoreFile.ScoreFileAccount, ScoreBook.OnlineUser, ScoreBook.OnlinePassword, Identity.PlayerName, ScoreFile.ScoresLoaded};
 }
 void PutRun(const RunState& r) {
-    ScoreList = r.list;
-    ScoreFileKnown = r.known;
-    ScoreFileAccount = r.account;
-    OnlineUser = r.user;
-    OnlinePassword = r.password;
-    PlayerName = r.player;
-    ScoresLoaded = r.loaded;
+    ScoreBook.ScoreList = r.list;
+    ScoreFile.ScoreFileKnown = r.known;
+    ScoreFile.ScoreFileAccount = r.account;
+    ScoreBook.OnlineUser = r.user;
+    ScoreBook.OnlinePassword = r.password;
+    Identity.PlayerName = r.player;
+    ScoreFile.ScoresLoaded = r.loaded;
 }
 // A copy of the program starting now: fresh state, the file loaded.
 RunState StartRun() {
-    ResetScoreState();
-    ResetScoreFileState();
-    PlayerName = "Player";
+    ScoreBook = {};
+    ScoreFile = {};
+    Identity.PlayerName = "Player";
     LoadScores();
     return TakeRun();
 }
@@ -408,22 +410,22 @@ TEST(ScoreFile, TwoCopiesSavingInTurnKeepEachOthersRecords) {
     RunState a = StartRun();
     RunState b = StartRun();
     PutRun(a);
-    PlayerName = "Ann";
+    Identity.PlayerName = "Ann";
     ASSERT_TRUE(RecordScore(5, 0, 0));
     a = TakeRun();
     PutRun(b);
-    PlayerName = "Bob";
+    Identity.PlayerName = "Bob";
     ASSERT_TRUE(RecordScore(7, 0, 0));
-    EXPECT_EQ(ScoreList.size(), 3u) << "Bob's copy took in Ann's record when it saved";
+    EXPECT_EQ(ScoreBook.ScoreList.size(), 3u) << "Bob's copy took in Ann's record when it saved";
     b = TakeRun();
     PutRun(a);
     ASSERT_TRUE(SaveScores());  // Ann's copy quits
-    EXPECT_EQ(ScoreList.size(), 3u);
+    EXPECT_EQ(ScoreBook.ScoreList.size(), 3u);
     PutRun(b);
     ASSERT_TRUE(SaveScores());  // then Bob's
     EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"Ann", "Bob", "Old"}));
     StartRun();
-    EXPECT_EQ(ScoreList.size(), 3u);
+    EXPECT_EQ(ScoreBook.ScoreList.size(), 3u);
 }
 
 TEST(ScoreFile, RecordsThisRunRemovedStayRemovedAndAnUnchangedAccountFollowsTheFile) {
@@ -432,18 +434,18 @@ TEST(ScoreFile, RecordsThisRunRemovedStayRemovedAndAnUnchangedAccountFollowsTheF
                  Line("5|Stays|0|101|0|0|0|0", Bests("0", "0"))});
     RunState a = StartRun();
     StartRun();  // another copy changes the account and adds a record
-    OnlineUser = "new";
-    PlayerName = "Other";
+    ScoreBook.OnlineUser = "new";
+    Identity.PlayerName = "Other";
     ASSERT_TRUE(RecordScore(9, 0, 0));
     PutRun(a);
-    ScoreList.remove_if([](const ScoreRef& s) { return s->Name == "Gone"; });  // the table dropped it
+    ScoreBook.ScoreList.remove_if([](const ScoreRef& s) { return s->Name == "Gone"; });  // the table dropped it
     ASSERT_TRUE(SaveScores());
     EXPECT_EQ(NamesOnDisk(), (std::vector<std::string>{"Other", "Stays"}));
-    EXPECT_EQ(OnlineUser, "new") << "this run did not touch the account, so the file's stands";
-    OnlineUser = "mine";
+    EXPECT_EQ(ScoreBook.OnlineUser, "new") << "this run did not touch the account, so the file's stands";
+    ScoreBook.OnlineUser = "mine";
     ASSERT_TRUE(SaveScores());
     StartRun();
-    EXPECT_EQ(OnlineUser, "mine") << "an account changed in this run is saved";
+    EXPECT_EQ(ScoreBook.OnlineUser, "mine") << "an account changed in this run is saved";
 }
 
 TEST(ScoreFile, CopiesSavingAtTheSameTimeLoseNothing) {
@@ -455,7 +457,7 @@ TEST(ScoreFile, CopiesSavingAtTheSameTimeLoseNothing) {
         if (pid == 0) {
             StartRun();
             for (int g = 0; g < Games; ++g) {
-                PlayerName = "copy" + Str(c);
+                Identity.PlayerName = "copy" + Str(c);
                 if (!RecordScore(c * 1000 + g, 0, 0)) _exit(1);
             }
             _exit(0);
@@ -468,7 +470,7 @@ TEST(ScoreFile, CopiesSavingAtTheSameTimeLoseNothing) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     StartRun();
-    EXPECT_EQ(ScoreList.size(), size_t(Copies * Games));
+    EXPECT_EQ(ScoreBook.ScoreList.size(), size_t(Copies * Games));
 }
 
 TEST(ScoreFile, AGameRecordedThenKilledKeepsItsRecord) {
@@ -476,7 +478,7 @@ TEST(ScoreFile, AGameRecordedThenKilledKeepsItsRecord) {
     const pid_t pid = fork();
     if (pid == 0) {
         StartRun();
-        PlayerName = "Killed";
+        Identity.PlayerName = "Killed";
         RecordScore(321, 0, 0);
         kill(getpid(), SIGKILL);
         _exit(1);
@@ -485,7 +487,7 @@ TEST(ScoreFile, AGameRecordedThenKilledKeepsItsRecord) {
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFSIGNALED(status));
     StartRun();
-    ASSERT_EQ(ScoreList.size(), 1u);
-    EXPECT_EQ(ScoreList.front()->Name, "Killed");
-    EXPECT_EQ(ScoreList.front()->Score, 321);
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Name, "Killed");
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Score, 321);
 }

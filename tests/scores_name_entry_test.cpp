@@ -43,7 +43,7 @@ TEST(NameEntry, TypesRefusesDeletesAndConfirms) {
     };
     for (const auto& c : cases) {
         plat::FlushInput();
-        PlayerName = c.before;
+        Identity.PlayerName = c.before;
         if (c.enterHeld) plat::Input().Press(KeyEnter);
         const uint64_t start = plat::PresentCount();
         size_t next = 0;
@@ -58,9 +58,9 @@ TEST(NameEntry, TypesRefusesDeletesAndConfirms) {
             }
         };
         EnterName();
-        EXPECT_EQ(PlayerName, c.after) << c.what;
+        EXPECT_EQ(Identity.PlayerName, c.after) << c.what;
         EXPECT_EQ(next, c.steps.size()) << c.what << ": returned before the release";
-        EXPECT_EQ(NameEntryActive, 0);
+        EXPECT_EQ(NameEntry.NameEntryActive, 0);
         vm.input.onPoll = nullptr;
     }
 }
@@ -69,7 +69,7 @@ TEST(NameEntry, ANameStopsAt24Characters) {
     TempProgramDir dir;
     VirtualMachine vm;
     ASSERT_TRUE(StartUp());
-    PlayerName = std::string(22, 'a');
+    Identity.PlayerName = std::string(22, 'a');
     const uint64_t start = plat::PresentCount();
     int typed = 0;
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {
@@ -79,7 +79,7 @@ TEST(NameEntry, ANameStopsAt24Characters) {
     };
     EnterName();
     vm.input.onPoll = nullptr;
-    EXPECT_EQ(PlayerName, std::string(22, 'a') + "bb");
+    EXPECT_EQ(Identity.PlayerName, std::string(22, 'a') + "bb");
 }
 
 TEST(NameEntry, ClosingTheWindowRecordsTheGameWithTheNameTypedSoFar) {
@@ -87,7 +87,7 @@ TEST(NameEntry, ClosingTheWindowRecordsTheGameWithTheNameTypedSoFar) {
         TempProgramDir dir;
         VirtualMachine vm;
         ASSERT_TRUE(StartUp());
-        PlayerName = "";
+        Identity.PlayerName = "";
         const uint64_t start = plat::PresentCount();
         int step = 0;  // each event once, though input is polled many times a frame
         vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {
@@ -103,10 +103,10 @@ TEST(NameEntry, ClosingTheWindowRecordsTheGameWithTheNameTypedSoFar) {
         const int code = ExitCodeOf([] { EnterNameAndRecord(4321, 0, 0); });
         vm.input.onPoll = nullptr;
         EXPECT_EQ(code, 0) << "the farewell ended the program";
-        ASSERT_FALSE(ScoreList.empty());
-        EXPECT_EQ(ScoreList.front()->Name, "Ki");
-        EXPECT_EQ(ScoreList.front()->Score, 4321);
-        EXPECT_FALSE(GameAwaitingName.waiting);
+        ASSERT_FALSE(ScoreBook.ScoreList.empty());
+        EXPECT_EQ(ScoreBook.ScoreList.front()->Name, "Ki");
+        EXPECT_EQ(ScoreBook.ScoreList.front()->Score, 4321);
+        EXPECT_FALSE(Recording.GameAwaitingName.waiting);
         std::string bytes;
         ASSERT_TRUE(plat::ReadFile(dir.files + "275/nuscores.dat", bytes));
         const ScoreFileContent file = ParseScoreFile(bytes);

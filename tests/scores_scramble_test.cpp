@@ -40,7 +40,7 @@ TEST(Scramble, KeylessStageExamples) {
 // alone would not notice.
 TEST(Scramble, FixedVectors) {
     BuildDefaultKey();
-    ASSERT_EQ(DefaultScrambleKey.size(), 70u);
+    ASSERT_EQ(ScrambleKeys.DefaultScrambleKey.size(), 70u);
     EXPECT_EQ(Scramble("|", CredentialKey), "46342C762F2B566608617C0A7B");
     EXPECT_EQ(Scramble("abc", ""), "1D3B0B0570583D1844117C02650F15");
     EXPECT_EQ(Unscramble("1E3E2B097D583D184B117C02650410", ""), "Ann");
@@ -48,8 +48,8 @@ TEST(Scramble, FixedVectors) {
 
 TEST(Scramble, DefaultKeyCodesStayInTheirRanges) {
     BuildDefaultKey();
-    for (size_t i = 0; i < DefaultScrambleKey.size(); ++i) {
-        const int c = uint8_t(DefaultScrambleKey[i]);
+    for (size_t i = 0; i < ScrambleKeys.DefaultScrambleKey.size(); ++i) {
+        const int c = uint8_t(ScrambleKeys.DefaultScrambleKey[i]);
         const int lo = i % 2 == 0 ? 31 : 36, hi = i % 2 == 0 ? 105 : 106;
         EXPECT_TRUE(c >= lo && c <= hi) << i << ": " << c;
     }

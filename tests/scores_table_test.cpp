@@ -95,12 +95,12 @@ TEST(ScoreTable, BitSet) {
 TEST(ScoreTable, CandidateIsTheLocalBestAndNoneForAnEmptyTable) {
     ScoreRefList list = {Rec(4, 3), Rec(9, 2), Rec(1, 1, 1)};
     DrawScoreTable(list, 900, 335, 0, 0, 0, 0);
-    ASSERT_TRUE(SubmissionCandidate);
-    EXPECT_EQ(SubmissionCandidate->Score, 9);
+    ASSERT_TRUE(TableView.SubmissionCandidate);
+    EXPECT_EQ(TableView.SubmissionCandidate->Score, 9);
     DrawScoreTable(list, 900, 335, -1, 0, 0, 0);
-    EXPECT_EQ(SubmissionCandidate->Score, 9) << "the online table does not change it";
+    EXPECT_EQ(TableView.SubmissionCandidate->Score, 9) << "the online table does not change it";
     DrawScoreTable(list, 900, 335, 2, 0, 0, 0);
-    EXPECT_FALSE(SubmissionCandidate) << "no record of another difficulty is offered";
+    EXPECT_FALSE(TableView.SubmissionCandidate) << "no record of another difficulty is offered";
 }
 
 class DrawnTable : public ::testing::Test {
@@ -108,7 +108,7 @@ protected:
     TempProgramDir dir;
     VirtualMachine vm;
     void SetUp() override { ASSERT_TRUE(StartUp()); }
-    int X() const { return VirtualWidth - 340; }
+    int X() const { return Screen.VirtualWidth - 340; }
 };
 
 TEST_F(DrawnTable, DropsSurplusOldRecordsButKeepsTheNewest50AndTheRanked) {
@@ -137,50 +137,50 @@ TEST_F(DrawnTable, DropsSurplusOldRecordsButKeepsTheNewest50AndTheRanked) {
 
 TEST_F(DrawnTable, PointerSelectsRowsAndPointsAndScrollsTheGraph) {
     ScoreRefList list = {Rec(3, 30, 0, "Cy"), Rec(9, 20, 0, "Bo"), Rec(5, 10, 0, "Al")};
-    const int W = VirtualWidth, H = VirtualHeight;
+    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
     plat::Input().mouseHeld[1] = true;
     // The ranking is Bo 9, Al 5, Cy 3; row 2 lies at H - 589 + 17.
-    PointerX = X() + 20;
-    PointerY = H - 589 + 17 + 5;
+    Drawing.PointerX = X() + 20;
+    Drawing.PointerY = H - 589 + 17 + 5;
     DrawScoreTable(list, X(), 335, 0, 0, 0, 1);
-    EXPECT_EQ(SelectedEntry, 1002);
+    EXPECT_EQ(TableView.SelectedEntry, 1002);
     // The second newest point of the graph: pen W - 24, then 18 further left.
-    PointerX = W - 24 - 18;
-    PointerY = H - 100;
+    Drawing.PointerX = W - 24 - 18;
+    Drawing.PointerY = H - 100;
     DrawScoreTable(list, X(), 335, 0, 0, 0, 1);
-    EXPECT_EQ(SelectedEntry, 2);
+    EXPECT_EQ(TableView.SelectedEntry, 2);
     plat::Input().mouseHeld[1] = false;
     // Left scroll zone: +8 a frame up to 1000; right zone: back down to 0.
-    PointerX = W - 335 - 32 + 10;
+    Drawing.PointerX = W - 335 - 32 + 10;
     for (int i = 0; i < 130; ++i) DrawScoreTable(list, X(), 335, 0, 0, 0, 1);
-    EXPECT_EQ(GraphScroll, 1000);
-    PointerX = W - 20;
+    EXPECT_EQ(TableView.GraphScroll, 1000);
+    Drawing.PointerX = W - 20;
     DrawScoreTable(list, X(), 335, 0, 0, 0, 1);
-    EXPECT_EQ(GraphScroll, 992);
+    EXPECT_EQ(TableView.GraphScroll, 992);
     for (int i = 0; i < 130; ++i) DrawScoreTable(list, X(), 335, 0, 0, 0, 1);
-    EXPECT_EQ(GraphScroll, 0);
+    EXPECT_EQ(TableView.GraphScroll, 0);
 }
 
 TEST_F(DrawnTable, DetailBoxShowsForTheHoveredRecordOnly) {
     ScoreRefList list = {Rec(3, TimestampFrom("31 Jan 2024", "07:05:09"), 0, "Ann")};
     list.front()->Badges = 1;
-    const int H = VirtualHeight;
+    const int H = Screen.VirtualHeight;
     // A spot of the detail box away from its text.
     const int bx = X() + 300, by = H - 600;
     auto brightness = [&]() {
         std::vector<uint32_t> px;
         int w = 0, h = 0;
         EXPECT_TRUE(plat::ReadPixels(px, w, h));
-        const int rx = bx * w / VirtualWidth, ry = by * h / VirtualHeight;
+        const int rx = bx * w / Screen.VirtualWidth, ry = by * h / Screen.VirtualHeight;
         const uint32_t p = px[size_t(ry * w + rx)];
         return std::min({int(p >> 16 & 255), int(p >> 8 & 255), int(p & 255)});
     };
-    PointerX = PointerY = 0;
+    Drawing.PointerX = Drawing.PointerY = 0;
     BeginFrame(1);
     DrawScoreTable(list, X(), 335, 0, 0, 0, 1);
     EXPECT_LT(brightness(), 100);
-    PointerX = X() + 20;
-    PointerY = H - 589 + 5;
+    Drawing.PointerX = X() + 20;
+    Drawing.PointerY = H - 589 + 5;
     BeginFrame(1);
     DrawScoreTable(list, X(), 335, 0, 0, 0, 1);
     EXPECT_GE(brightness(), 150) << "white at 0.6 over a dark panel";

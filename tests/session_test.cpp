@@ -6,6 +6,7 @@
 
 #include "core/identity.h"
 #include "core/program.h"
+#include "game/objects.h"
 #include "program/startup.h"
 #include "frontend/frontend.h"
 #include "scores/name_entry.h"
@@ -31,16 +32,16 @@ TEST(Session, PlayLoseTypeANameSeeItRankedQuitAndLoadItAgain) {
         switch (phase) {
             case Title:
                 if (frame >= f0 + 10) st.Press(KeyZ);
-                if (InGame == 1) {
+                if (Program.InGame == 1) {
                     st.Release(KeyZ);
                     phase = Playing;
                 }
                 break;
             case Playing:
-                if (NameEntryActive) {
+                if (NameEntry.NameEntryActive) {
                     phase = Naming;
                     since = frame;
-                    scoreAtEnd = GameScore;
+                    scoreAtEnd = Game.GameScore;
                 }
                 break;
             case Naming: {
@@ -56,7 +57,7 @@ TEST(Session, PlayLoseTypeANameSeeItRankedQuitAndLoadItAgain) {
                 if (k == 16) st.typed.push_back(0x263A);  // refused: beyond 8-bit characters
                 if (k == 17) st.typed.push_back('n');
                 if (k == 19) st.Press(KeyEnter);
-                if (!NameEntryActive) {
+                if (!NameEntry.NameEntryActive) {
                     st.Release(KeyEnter);
                     phase = Back;
                     since = frame;
@@ -64,16 +65,16 @@ TEST(Session, PlayLoseTypeANameSeeItRankedQuitAndLoadItAgain) {
                 break;
             }
             case Back:
-                if (InGame == 0 && frame >= since + 3) {
-                    const Ranking k = RankTable(ScoreList, Difficulty, 0, 0);
+                if (Program.InGame == 0 && frame >= since + 3) {
+                    const Ranking k = RankTable(ScoreBook.ScoreList, Program.Difficulty, 0, 0);
                     rankedFirst = k.rows[1] ? k.rows[1]->Name : "";
-                    candidate = SubmissionCandidate ? SubmissionCandidate->Name : "";
+                    candidate = TableView.SubmissionCandidate ? TableView.SubmissionCandidate->Name : "";
                     st.Press(KeyEscape);
                     phase = Quitting;
                 }
                 break;
             case Quitting:
-                if (FrontEndQuit && !quitAt) {
+                if (Front.FrontEndQuit && !quitAt) {
                     st.Release(KeyEscape);
                     quitAt = vm.clock.now;
                 }
@@ -85,20 +86,20 @@ TEST(Session, PlayLoseTypeANameSeeItRankedQuitAndLoadItAgain) {
     ASSERT_EQ(phase, Quitting);
     EXPECT_EQ(rankedFirst, "Ann");
     EXPECT_EQ(candidate, "Ann") << "the table drawn by the front end ranked it first";
-    ASSERT_EQ(ScoreList.size(), 1u);
-    EXPECT_EQ(ScoreList.front()->Name, "Ann");
-    EXPECT_EQ(ScoreList.front()->Score, scoreAtEnd);
-    EXPECT_EQ(ScoreList.front()->Quit, 0);
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Name, "Ann");
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Score, scoreAtEnd);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Quit, 0);
     EXPECT_TRUE(dir.Exists("275/nuscores.dat"));
 
     // The next start of the program.
     vm.input.onPoll = nullptr;
     plat::FlushInput();
     ASSERT_TRUE(StartUp());
-    ASSERT_EQ(ScoreList.size(), 1u);
-    EXPECT_EQ(ScoreList.front()->Name, "Ann");
-    EXPECT_EQ(ScoreList.front()->Score, scoreAtEnd);
-    EXPECT_EQ(PlayerName, "Ann");
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Name, "Ann");
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Score, scoreAtEnd);
+    EXPECT_EQ(Identity.PlayerName, "Ann");
 }
 
 TEST(Session, ClosingTheWindowDuringAGameRecordsNothing) {
@@ -111,7 +112,7 @@ TEST(Session, ClosingTheWindowDuringAGameRecordsNothing) {
     uint32_t closedAt = 0;
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& st) {
         if (frame >= f0 + 5 && !playingFrom) st.Press(KeyZ);
-        if (InGame == 1 && !playingFrom) {
+        if (Program.InGame == 1 && !playingFrom) {
             st.Release(KeyZ);
             playingFrom = frame;
         }
@@ -123,7 +124,7 @@ TEST(Session, ClosingTheWindowDuringAGameRecordsNothing) {
     };
     ASSERT_EQ(ExitCodeOf([] { FrontEnd(); }), 0);
     ASSERT_NE(closedAt, 0u);
-    EXPECT_TRUE(ScoreList.empty());
+    EXPECT_TRUE(ScoreBook.ScoreList.empty());
     const std::string file = dir.Read("275/nuscores.dat");
     EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1) << "only the account line";
 }

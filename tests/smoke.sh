@@ -2,11 +2,13 @@
 # End-to-end smoke test: the real binary in a real X server with a window
 # manager. Finds the window by its title, closes it through the window
 # manager, answers the farewell screen with a key, and checks the log.
+# Then, with the window manager gone (an X server started for the game
+# alone), starts it full screen and checks the picture covers the screen.
 set -u
 bin="$1"
 src="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d /tmp/mrd-smoke-XXXXXX)"
-cleanup() { kill "${game:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null; rm -rf "$work"; }
+cleanup() { kill "${game:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null; kill -9 "${bare:-}" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "smoke: $*"; [ -f "$work/Files/Debug.txt" ] && cat -A "$work/Files/Debug.txt" | tail -20; exit 1; }
 
@@ -91,4 +93,32 @@ game=""
 [ "$status" -ne 0 ] || fail "the game ended with status 0 after SIGSEGV"
 grep -q "^FATAL : signal SIGSEGV" "$log" || fail "no signal line in the log after SIGSEGV"
 grep -q $'^\t#0 0x' "$log" || fail "no backtrace in the log after SIGSEGV"
+
+# Full screen on the bare server: no window manager grants it, so the game
+# places a borderless window over the whole 1280x1024 screen itself.
+kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; wm=""
+printf 'Fullscreen = True\r\n' > "$work/Files/Setup.ini"
+(cd / && SDL_AUDIODRIVER=dummy "$work/mrdangleton") > "$work/out.txt" 2>&1 & bare=$!
+win=""
+for _ in $(seq 100); do
+  win=$(xdotool search --onlyvisible --name '^#275 : Mr Dangleton$' 2>/dev/null | head -1)
+  [ -n "$win" ] && break
+  sleep 0.1
+done
+[ -n "$win" ] || fail "no full-screen window appeared without a window manager"
+sleep 3
+for _ in $(seq 120); do
+  [ -e "$work/Files/275/crash.dat" ] || break
+  sleep 0.5
+done
+sleep 1
+geometry=$(xwininfo -id "$win" | awk '/Absolute upper-left X/{x=$NF} /Absolute upper-left Y/{y=$NF} /Width:/{w=$NF} /Height:/{h=$NF} END{print x","y","w"x"h}')
+[ "$geometry" = "0,0,1280x1024" ] || fail "full screen without a window manager is $geometry, not 0,0,1280x1024"
+# The 4:3 picture fills the width between bars of 32 rows: its corners are lit.
+import -window root "$work/screen.png" || fail "could not read the screen"
+for at in 8,40 1270,40 8,985 640,100 640,985; do
+  px=$(convert "$work/screen.png" -crop "1x1+${at%,*}+${at#*,}" -format "%[fx:int(255*(r+g+b))]" info:)
+  [ "${px:-0}" -gt 0 ] || fail "the full-screen picture does not reach ($at)"
+done
+kill -9 "$bare" 2>/dev/null; wait "$bare" 2>/dev/null; bare=""
 echo "smoke: ok"

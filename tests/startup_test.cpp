@@ -75,7 +75,7 @@ TEST(AudioDriver, NamedDriverNotOfferedKeepsIndexAndSkipsPreference) {
     plat::SetFakeAudioDrivers(&names);
     dir.Write("Setup.ini", "AudioDriver = NoSuchDriver\r\n");
     ASSERT_TRUE(StartUp());
-    EXPECT_EQ(DriverGiven, 1);
-    EXPECT_EQ(Settings[AudioDriver], 0);
+    EXPECT_EQ(Config.DriverGiven, 1);
+    EXPECT_EQ(Config.Settings[AudioDriver], 0);
     plat::SetFakeAudioDrivers(nullptr);
 }

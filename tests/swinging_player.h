@@ -19,17 +19,17 @@ struct SwingingPlayer {
         in.Release(KeyArrowRight);
         const ll* target = nullptr;
         double best = 1e18;
-        for (const auto& b : BubbleList) {
-            const double d = std::hypot(b->x - Dangleton.x, b->y - Dangleton.y);
+        for (const auto& b : Game.BubbleList) {
+            const double d = std::hypot(b->x - Game.Dangleton.x, b->y - Game.Dangleton.y);
             if (b->got == 0 && d < best) best = d, target = b.get();
         }
         if (!target) return;
         if (side < 0 && rest-- <= 0) {
-            side = target->x < Dangleton.x ? 0 : 1;
+            side = target->x < Game.Dangleton.x ? 0 : 1;
             held = 0;
         }
         if (side < 0) return;
-        if (held < 20 && Dangleton.y > target->y + 50) {
+        if (held < 20 && Game.Dangleton.y > target->y + 50) {
             in.Press(side == 0 ? 37 : 39);
             ++held;
         } else {

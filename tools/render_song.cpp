@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "audio/music.h"
+#include "core/clock.h"
 #include "tools/wav.h"
 #include "core/assets.h"
 #include "core/settings.h"
@@ -51,7 +52,6 @@ std::string Folder(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "./" : path.substr(0, slash + 1);
 }
-
 
 }  // namespace
 
@@ -112,23 +112,23 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: cannot open the instrument folder %s\n", argv[0], gameFolder.c_str());
         return 1;
     }
-    ResetMusicState();
+    MusicBox = {};
     LoadMusicSamples();
     int drums = 0;
-    for (int n = 1; n <= 18; ++n) drums += MusicSamples[n] != 0;
-    if (drums == 0 && BassCount == 0 && LeadCount == 0 && AccompanyCount == 0) {
+    for (int n = 1; n <= 18; ++n) drums += MusicBox.MusicSamples[n] != 0;
+    if (drums == 0 && MusicBox.BassCount == 0 && MusicBox.LeadCount == 0 && MusicBox.AccompanyCount == 0) {
         std::fprintf(stderr, "%s: no instruments in %smusic/\n", argv[0], gameFolder.c_str());
         return 1;
     }
-    Settings[Master] = 100;
-    Settings[Music] = 100;
+    Config.Settings[Master] = 100;
+    Config.Settings[Music] = 100;
 
     if (!LoadSongFile(song, int(seed), int(tempo))) {
         std::fprintf(stderr, "%s: cannot read the song file %s\n", argv[0], files[0].c_str());
         return 1;
     }
     int patterns = 0;
-    for (int s = 0; s < 5; ++s) patterns += PatternCount[s];
+    for (int s = 0; s < 5; ++s) patterns += MusicBox.PatternCount[s];
     if (patterns == 0) {
         std::fprintf(stderr, "%s: %s holds no patterns (sections [DRUMS] [CHORDS] [BASS] [MELODY] [ACCOMPANY])\n",
                      argv[0], files[0].c_str());
@@ -136,7 +136,7 @@ int main(int argc, char** argv) {
     }
     const char* names[5] = {"drums", "chords", "bass", "melody", "accompaniment"};
     for (int s = 0; s < 5; ++s)
-        if (PatternCount[s] == 0) std::fprintf(stderr, "note: the song has no %s patterns; that part stays silent\n", names[s]);
+        if (MusicBox.PatternCount[s] == 0) std::fprintf(stderr, "note: the song has no %s patterns; that part stays silent\n", names[s]);
 
     const uint32_t frames = uint32_t(std::lround(seconds * kRate));
     std::string wav = WavHeader(frames, 2, kRate);

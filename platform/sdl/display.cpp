@@ -32,6 +32,10 @@ static uint64_t Presents = 0;
 static uint64_t DrawCallCount = 0;
 static bool SoftwareRenderer = false;  // SDL's software rasteriser is drawing
 static SDL_Surface* WindowIcon = nullptr;  // the desktop's picture of the window
+using GlFlushFunction = void (*)();
+static GlFlushFunction GlFlush = nullptr;
+static bool Submitted = false;         // the frame was handed over and nothing was drawn since
+static uint64_t SubmittedDraws = 0;    // DrawCallCount when it was
 void FlushDraws();
 
 void CountDrawCall() { ++DrawCallCount; }
@@ -51,12 +55,6 @@ std::vector<DisplayMode> ListModes() {
             out.push_back({m.w, m.h, int(SDL_BITSPERPIXEL(m.format)), m.refresh_rate});
     }
     return out;
-}
-
-bool ModeExists(int w, int h, int depth) {
-    for (const DisplayMode& m : ListModes())
-        if (m.width == w && m.height == h && m.depth == depth) return true;
-    return false;
 }
 
 // ------------------------------------------------------------------ display
@@ -112,9 +110,9 @@ static void UpdateScale() {
     if (Display.ky != oldKy) FreeTextTextures();
 }
 
-static std::function<bool(int, int, int, int)> Refusal;
+static DisplayRefusal* Refusal = nullptr;
 
-void SetDisplayRefusal(std::function<bool(int, int, int, int)> refuse) { Refusal = std::move(refuse); }
+void SetDisplayRefusal(DisplayRefusal* refusal) { Refusal = refusal; }
 
 PictureRect FitPicture(int areaW, int areaH, int virtW, int virtH) {
     if (areaW <= 0 || areaH <= 0 || virtW <= 0 || virtH <= 0)
@@ -211,6 +209,42 @@ void DisplayResized() {
     FitCanvas();
 }
 
+// Full screen is the window manager's to grant. Where none runs (an X
+// server started for the game alone) the window keeps its old size while
+// SDL takes it for the display's, and only a corner of the picture shows:
+// then the window is made borderless and placed over the whole display.
+static void CoverDisplayIfNotFull() {
+    SDL_Window* w = Display.window;
+    if (!w || !Display.fullscreen) return;
+    SDL_Rect bounds;
+    const int index = SDL_GetWindowDisplayIndex(w);
+    if (SDL_GetDisplayBounds(index < 0 ? 0 : index, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0) return;
+    // A window manager takes a moment to act: up to a third of a second.
+    int realW = 0, realH = 0;
+    for (int tries = 0; tries < 33; ++tries) {
+        SDL_PumpEvents();
+        if (WindowSystemSize(w, realW, realH) && realW >= bounds.w && realH >= bounds.h) return;
+        SDL_Delay(10);
+    }
+    SDL_SetWindowFullscreen(w, 0);
+    SDL_SetWindowBordered(w, SDL_FALSE);
+    SDL_SetWindowPosition(w, bounds.x, bounds.y);
+    SDL_SetWindowSize(w, bounds.w, bounds.h);
+    SDL_RaiseWindow(w);
+    SDL_PumpEvents();
+    Display.covering = true;
+}
+
+// Back from a covering window to an ordinary one of the windowed size.
+static void UncoverDisplay() {
+    if (!Display.covering || !Display.window) return;
+    Display.covering = false;
+    SDL_SetWindowBordered(Display.window, SDL_TRUE);
+    SDL_SetWindowSize(Display.window, Display.windowedW, Display.windowedH);
+    SDL_SetWindowPosition(Display.window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    SDL_PumpEvents();
+}
+
 int DesktopDepth() {
     SDL_DisplayMode m;
     if (SDL_WasInit(SDL_INIT_VIDEO) && SDL_GetDesktopDisplayMode(0, &m) == 0 && SDL_BITSPERPIXEL(m.format) > 0)
@@ -224,8 +258,11 @@ void NoteLoadedLibraries();
 bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
     (void)hz;  // full screen keeps the desktop's own mode and rate
     CloseDisplay();
-    if (Refusal && Refusal(width, height, depth, renderer)) return false;
+    if (Refusal && Refusal->Refuse(width, height, depth, renderer)) return false;
     Display.fullscreen = depth > 0;
+    Display.covering = false;
+    Display.windowedW = width;
+    Display.windowedH = height;
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     if (Display.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (renderer == 0) flags |= SDL_WINDOW_OPENGL;
@@ -246,8 +283,12 @@ bool OpenDisplay(int width, int height, int depth, int hz, int renderer) {
     }
     Display.window = w;
     Display.renderer = r;
+    CoverDisplayIfNotFull();
     SDL_RendererInfo info;
     SoftwareRenderer = SDL_GetRendererInfo(r, &info) == 0 && SDL_strcmp(info.name, "software") == 0;
+    GlFlush = nullptr;
+    if (!SoftwareRenderer && (SDL_strcmp(info.name, "opengl") == 0 || SDL_strcmp(info.name, "opengles2") == 0))
+        GlFlush = reinterpret_cast<GlFlushFunction>(SDL_GL_GetProcAddress("glFlush"));
     Display.vsync = false;
     SDL_GetRendererOutputSize(r, &Display.winW, &Display.winH);
     if (Display.winW <= 0 || Display.winH <= 0) {
@@ -271,7 +312,16 @@ void SetFullscreen(bool on) {
     Display.fullscreen = on;
     if (!Display.window) return;
     FlushDraws();
-    SDL_SetWindowFullscreen(Display.window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    if (on) {
+        if (!(SDL_GetWindowFlags(Display.window) & SDL_WINDOW_FULLSCREEN) && !Display.covering)
+            SDL_GetWindowSize(Display.window, &Display.windowedW, &Display.windowedH);
+        SDL_SetWindowFullscreen(Display.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        CoverDisplayIfNotFull();
+    } else if (Display.covering) {
+        UncoverDisplay();
+    } else {
+        SDL_SetWindowFullscreen(Display.window, 0);
+    }
     DisplayResized();
 }
 
@@ -290,6 +340,8 @@ void CloseDisplay() {
     FreeTextTextures();
     if (Display.canvas) SDL_DestroyTexture(Display.canvas);
     Display.canvas = nullptr;
+    GlFlush = nullptr;
+    Submitted = false;
     SDL_DestroyRenderer(Display.renderer);
     SDL_DestroyWindow(Display.window);
     Display.renderer = nullptr;
@@ -320,31 +372,45 @@ void SetVirtualResolution(int w, int h) {
 int OutputWidth() { return Display.outW; }
 int OutputHeight() { return Display.outH; }
 
+// The OpenGL driver's glFlush when the renderer draws through OpenGL: the
+// renderer only queues its commands, and a software OpenGL (Mesa's) starts
+// rasterising on its own threads once they are flushed.
+void SubmitFrame() {
+    FlushDraws();
+    Submitted = true;
+    SubmittedDraws = DrawCallCount;
+    SDL_Renderer* r = Display.renderer;
+    if (!r) return;
+    if (Display.canvas) {
+        // The picture goes into the window now; drawing carries on in the canvas.
+        SDL_SetRenderTarget(r, nullptr);
+        if (Display.outW != Display.winW || Display.outH != Display.winH) {
+            SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_NONE);
+            SDL_SetRenderDrawColor(r, 0, 0, 0, 255);  // the bars
+            SDL_RenderClear(r);
+        }
+        SDL_SetTextureBlendMode(Display.canvas, SDL_BLENDMODE_NONE);
+        SDL_SetTextureColorMod(Display.canvas, 255, 255, 255);
+        SDL_SetTextureAlphaMod(Display.canvas, 255);
+        const SDL_Rect at{Display.picX, Display.picY, Display.outW, Display.outH};
+        SDL_RenderCopy(r, Display.canvas, nullptr, &at);
+        SDL_SetRenderTarget(r, Display.canvas);
+    }
+    SDL_RenderFlush(r);
+    if (GlFlush) GlFlush();
+}
+
 void Present(bool vsync) {
     ++Presents;
     Input().EndFrame();
-    FlushDraws();
+    if (!Submitted || SubmittedDraws != DrawCallCount) SubmitFrame();
+    Submitted = false;
     if (Display.renderer) {
         if (vsync != Display.vsync) {
             SDL_RenderSetVSync(Display.renderer, vsync ? 1 : 0);
             Display.vsync = vsync;
         }
-        if (Display.canvas) {
-            SDL_SetRenderTarget(Display.renderer, nullptr);
-            if (Display.outW != Display.winW || Display.outH != Display.winH) {
-                SDL_SetRenderDrawColor(Display.renderer, 0, 0, 0, 255);  // the bars
-                SDL_RenderClear(Display.renderer);
-            }
-            SDL_SetTextureBlendMode(Display.canvas, SDL_BLENDMODE_NONE);
-            SDL_SetTextureColorMod(Display.canvas, 255, 255, 255);
-            SDL_SetTextureAlphaMod(Display.canvas, 255);
-            const SDL_Rect at{Display.picX, Display.picY, Display.outW, Display.outH};
-            SDL_RenderCopy(Display.renderer, Display.canvas, nullptr, &at);
-            SDL_RenderPresent(Display.renderer);
-            SDL_SetRenderTarget(Display.renderer, Display.canvas);
-        } else {
-            SDL_RenderPresent(Display.renderer);
-        }
+        SDL_RenderPresent(Display.renderer);
     }
     PollInput();
 }
@@ -367,6 +433,7 @@ void SetClearColour(int r, int g, int b) { Draw.clearR = r; Draw.clearG = g; Dra
 void Cls() {
     if (!Display.renderer) return;
     FlushDraws();
+    Submitted = false;
     SDL_SetRenderDrawBlendMode(Display.renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(Display.renderer, Uint8(Draw.clearR), Uint8(Draw.clearG), Uint8(Draw.clearB), 255);
     SDL_RenderClear(Display.renderer);
@@ -564,14 +631,6 @@ void DrawLine(float x1, float y1, float x2, float y2) {
     ShapeState();
     const SDL_FPoint a = Place(x1, y1, 0, 0), b = Place(x1, y1, x2 - x1, y2 - y1);
     SDL_RenderDrawLineF(Display.renderer, a.x, a.y, b.x, b.y);
-}
-
-void DrawPlot(float x, float y) {
-    if (!Display.renderer) return;
-    CountDrawCall();
-    FlushDraws();
-    ShapeState();
-    SDL_RenderDrawPointF(Display.renderer, RealX(x), RealY(y));
 }
 
 void DrawOval(float x, float y, float w, float h) {

@@ -170,7 +170,11 @@ static void JoystickRemoved(SDL_JoystickID id);
 static void WindowEvent(const SDL_WindowEvent& w) {
     switch (w.event) {
         case SDL_WINDOWEVENT_CLOSE: State.closeRequested = true; break;
-        case SDL_WINDOWEVENT_FOCUS_LOST: State.focusLost = true; break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            State.focusLost = true;
+            State.background = true;
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED: State.background = false; break;
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_HIDDEN:
             State.focusLost = true;
@@ -309,6 +313,8 @@ bool FocusLost() {
 }
 
 bool WindowHidden() { return State.hidden; }
+
+bool WindowInBackground() { return State.background; }
 
 void FlushInput() {
     std::memset(State.keyHeld, 0, sizeof State.keyHeld);

@@ -21,6 +21,8 @@ struct SdlDisplay {
     bool pointerShown = true;
     bool fullscreen = false;
     bool direct = false;             // drawing straight into the window (no canvas)
+    bool covering = false;           // full screen as a borderless window placed over the display
+    int windowedW = 800, windowedH = 600;  // the window's size when it is not full screen
 };
 extern SdlDisplay Display;
 
@@ -46,6 +48,8 @@ void FreeRendererTextures();
 void FreeTextTextures();
 // The window's drawing area may have changed size: re-fits the picture.
 void DisplayResized();
+// The window's size as the window system has it (SDL's own figure otherwise).
+bool WindowSystemSize(SDL_Window* window, int& w, int& h);
 // Input back end hooks.
 void InitJoysticks();
 void CloseJoysticks();

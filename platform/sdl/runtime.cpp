@@ -13,7 +13,7 @@
 namespace plat {
 
 static bool Started = false;
-static std::function<void(int)> ExitHook;
+static ExitHandler* ExitHook = nullptr;
 
 namespace {
 struct RealClock : Clock {
@@ -62,10 +62,10 @@ std::string ExeDir() {
     return dir;
 }
 
-void SetExitHook(std::function<void(int)> hook) { ExitHook = std::move(hook); }
+void SetExitHandler(ExitHandler* handler) { ExitHook = handler; }
 
 void Exit(int code) {
-    if (ExitHook) ExitHook(code);
+    if (ExitHook) ExitHook->Exit(code);
     Shutdown();
     std::exit(code);
 }

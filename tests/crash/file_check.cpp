@@ -31,12 +31,12 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (kind == "setup") {
-        ResetSettingsState();
+        Config = {};
         for (const std::string& line : SplitLines(bytes))
-            if (line.rfind("; AudioDriver = ", 0) == 0) AudioDriverNames.push_back(line.substr(16));
+            if (line.rfind("; AudioDriver = ", 0) == 0) Config.AudioDriverNames.push_back(line.substr(16));
         ApplySetupText(bytes);
-        std::printf("canonical %d master %d sound %d\n", SetupText() == bytes ? 1 : 0, Settings[Master],
-                    Settings[Sound]);
+        std::printf("canonical %d master %d sound %d\n", SetupText() == bytes ? 1 : 0, Config.Settings[Master],
+                    Config.Settings[Sound]);
         return 0;
     }
     BuildIdentity();

@@ -23,23 +23,31 @@ struct VirtualClock : Clock {
 // Scripted input for tests: events fire at a frame (the PresentCount when
 // the poll happens), or by a callback that sees every poll.
 struct ScriptedInput : InputSource {
-    // kind 0 up, 1 down, 2 char, 3 mouse up, 4 mouse down, 5 close,
-    // 6 focus lost, 7 minimised, 8 restored
-    struct Event { uint64_t frame; int kind; int code; };
+    enum class Kind { KeyUp, KeyDown, Char, MouseUp, MouseDown, Close, FocusLost, Minimised, Restored, FocusBack };
+    struct Event { uint64_t frame; Kind kind; int code; };
     std::vector<Event> events;
     std::function<void(uint64_t frame, InputState&)> onPoll;
     size_t next = 0;
-    void KeyDown(uint64_t frame, int key) { events.push_back({frame, 1, key}); }
-    void KeyUp(uint64_t frame, int key) { events.push_back({frame, 0, key}); }
+    void KeyDown(uint64_t frame, int key) { events.push_back({frame, Kind::KeyDown, key}); }
+    void KeyUp(uint64_t frame, int key) { events.push_back({frame, Kind::KeyUp, key}); }
     void Tap(uint64_t frame, int key) { KeyDown(frame, key); KeyUp(frame + 1, key); }
-    void Type(uint64_t frame, int ch) { events.push_back({frame, 2, ch}); }
-    void MouseDown(uint64_t frame, int b) { events.push_back({frame, 4, b}); }
-    void MouseUp(uint64_t frame, int b) { events.push_back({frame, 3, b}); }
-    void Close(uint64_t frame) { events.push_back({frame, 5, 0}); }
-    void LoseFocus(uint64_t frame) { events.push_back({frame, 6, 0}); }
-    void Minimise(uint64_t frame) { events.push_back({frame, 7, 0}); }
-    void Restore(uint64_t frame) { events.push_back({frame, 8, 0}); }
+    void Type(uint64_t frame, int ch) { events.push_back({frame, Kind::Char, ch}); }
+    void MouseDown(uint64_t frame, int b) { events.push_back({frame, Kind::MouseDown, b}); }
+    void MouseUp(uint64_t frame, int b) { events.push_back({frame, Kind::MouseUp, b}); }
+    void Close(uint64_t frame) { events.push_back({frame, Kind::Close, 0}); }
+    void LoseFocus(uint64_t frame) { events.push_back({frame, Kind::FocusLost, 0}); }
+    void Minimise(uint64_t frame) { events.push_back({frame, Kind::Minimised, 0}); }
+    void Restore(uint64_t frame) { events.push_back({frame, Kind::Restored, 0}); }
+    void GainFocus(uint64_t frame) { events.push_back({frame, Kind::FocusBack, 0}); }
     void Poll(InputState& state) override;
+};
+
+// A display refusal for tests: refuses what the rule answers true for.
+struct RefusingDisplay : DisplayRefusal {
+    std::function<bool(int width, int height, int depth, int renderer)> rule;
+    bool Refuse(int width, int height, int depth, int renderer) override {
+        return rule && rule(width, height, depth, renderer);
+    }
 };
 
 // Joysticks for tests: each pad's name, identity, buttons, held mask, axes

@@ -8,16 +8,16 @@ void ScriptedInput::Poll(InputState& state) {
     while (next < events.size() && events[next].frame <= frame) {
         const Event& e = events[next++];
         switch (e.kind) {
-            case 0: state.Release(e.code); break;
-            case 1: state.Press(e.code); break;
-            case 2: state.typed.push_back(e.code); break;
-            case 3: state.ReleaseMouse(e.code); break;
-            case 4: state.PressMouse(e.code); break;
-            case 5: state.closeRequested = true; break;
-            case 6: state.focusLost = true; break;
-            case 7: state.focusLost = true; state.hidden = true; break;
-            case 8: state.hidden = false; break;
-            default: break;
+            case Kind::KeyUp: state.Release(e.code); break;
+            case Kind::KeyDown: state.Press(e.code); break;
+            case Kind::Char: state.typed.push_back(e.code); break;
+            case Kind::MouseUp: state.ReleaseMouse(e.code); break;
+            case Kind::MouseDown: state.PressMouse(e.code); break;
+            case Kind::Close: state.closeRequested = true; break;
+            case Kind::FocusLost: state.focusLost = true; state.background = true; break;
+            case Kind::Minimised: state.focusLost = true; state.hidden = true; break;
+            case Kind::Restored: state.hidden = false; break;
+            case Kind::FocusBack: state.background = false; break;
         }
     }
     if (onPoll) onPoll(frame, state);

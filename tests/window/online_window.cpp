@@ -15,9 +15,9 @@ int main(int argc, char** argv) {
         plat::Shutdown();
         return 1;
     }
-    OnlineEnabled = 1;
-    OnlineServer = argv[1];
-    if (argc > 2) ThttpTrustFile = argv[2];
+    Program.OnlineEnabled = 1;
+    Online.OnlineServer = argv[1];
+    if (argc > 2) HttpLimits.ThttpTrustFile = argv[2];
     FrontEnd();
     return 0;
 }
