@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "online/online.h"
 #include "platform/platform.h"
 
 FakeServer::FakeServer(std::function<std::string(const std::string&)> answer) : answer_(std::move(answer)) {
@@ -27,6 +28,11 @@ FakeServer::~FakeServer() {
     stop_ = true;
     thread_.join();
     plat::NetClose(listener_);
+}
+
+void FakeServer::Forget() {
+    std::lock_guard<std::mutex> g(lock_);
+    requests_.clear();
 }
 
 std::vector<std::string> FakeServer::Requests() {
@@ -50,6 +56,11 @@ void FakeServer::Run() {
         const std::string reply = answer_(request);
         if (reply == "<silent>") {
             while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else if (reply.compare(0, 6, "<slow>") == 0) {
+            for (size_t i = 6; i < reply.size() && !stop_; ++i) {
+                if (!plat::NetWrite(conn, reply.substr(i, 1), 1000)) break;
+                for (int t = 0; t < 100 && !stop_; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         } else {
             plat::NetWrite(conn, reply, 5000);
         }
@@ -156,4 +167,15 @@ std::string FileBytes(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool SettleOnline() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (OnlineBusy() && std::chrono::steady_clock::now() < until) {
+        OnlineStep();
+        SleepMs(1);
+    }
+    return !OnlineBusy();
 }

@@ -12,12 +12,14 @@
 
 // Answers every connection with answer(request bytes); the request is read
 // up to its closing CR LF. An answer of "<silent>" keeps the connection open
-// without a word until the server stops.
+// without a word until the server stops; "<slow>" followed by a reply sends
+// that reply one byte a second.
 struct FakeServer {
     explicit FakeServer(std::function<std::string(const std::string&)> answer);
     ~FakeServer();
     std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
     std::vector<std::string> Requests();
+    void Forget();  // the requests so far
     int port = 0;
 
 private:
@@ -70,3 +72,8 @@ private:
 
 // All bytes of a file ("" when it cannot be read).
 std::string FileBytes(const std::string& path);
+
+// Moves the online request on its way on (OnlineStep) until it has ended,
+// for at most 20 s; true when it has.
+bool SettleOnline();
+void SleepMs(int ms);

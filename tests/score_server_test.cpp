@@ -541,6 +541,7 @@ TEST_P(ScoreServerOnStores, PasswordGuessingIsLimited) {
     ScoreBook.OnlineUser = "alice";
     ScoreBook.OnlinePassword = "s3cret";
     PerformLogin();
+    ASSERT_TRUE(SettleOnline());  // the log-in moves on frame by frame
     EXPECT_EQ(Online.LoginError, "SERVER ERROR 429");
     EXPECT_EQ(Online.LoggedIn, 0);
     Online.OnlineServer.clear();
