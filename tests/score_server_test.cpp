@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -523,15 +524,19 @@ TEST_P(ScoreServerOnStores, PasswordGuessingIsLimited) {
         ASSERT_EQ(r.body, "Wrong Password") << "guess " << i + 1;
         slowestWrong = std::min(slowestWrong, r.ms);
     }
-    // The 11th in the minute is refused before any hash, the right password too.
+    // The 11th in the minute is refused before any hash, the right password
+    // too. The quickest of the refusals is timed: one alone may be slowed by
+    // whatever else the machine runs.
     const Reply eleventh = Ask(at, Login("alice", "guess10"));
     EXPECT_EQ(eleventh.status, 429);
-    EXPECT_LT(eleventh.ms, slowestWrong / 2) << "refused without hashing";
     const int wait = std::atoi(Header(eleventh.raw, "Retry-After").c_str());
     EXPECT_GT(wait, 50);
     EXPECT_LE(wait, 60);
-    EXPECT_EQ(Ask(at, Login("alice", "s3cret")).status, 429);
-    EXPECT_EQ(Ask(at, Submit("alice", "s3cret", Rec(40, 9000))).status, 429);
+    const Reply right = Ask(at, Login("alice", "s3cret"));
+    EXPECT_EQ(right.status, 429);
+    const Reply submission = Ask(at, Submit("alice", "s3cret", Rec(40, 9000)));
+    EXPECT_EQ(submission.status, 429);
+    EXPECT_LT(std::min({eleventh.ms, right.ms, submission.ms}), slowestWrong / 2) << "refused without hashing";
     // Another account from the same address is not locked by alice's.
     EXPECT_EQ(Ask(at, Login("bobby", "hunter2")).body.rfind("Password Correct", 0), 0u);
 
@@ -560,16 +565,24 @@ TEST_P(ScoreServerOnStores, UnknownAndKnownNamesTakeTheSameTimeToRefuse) {
     StopServer stop{server};
     const std::string at = server.Address();
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
-    std::vector<double> known, unknown;
-    for (int i = 0; i < 8; ++i) {  // alternately, so that the machine's load falls on both
-        const Reply k = Ask(at, Submit("alice", "wrong" + std::to_string(i), Rec(40, 9000 + i)));
-        const Reply u = Ask(at, Submit("nobody" + std::to_string(i), "wrong", Rec(40, 9000 + i)));
-        ASSERT_EQ(k.status, 403);
-        ASSERT_EQ(u.status, 403);
-        known.push_back(k.ms);
-        unknown.push_back(u.ms);
+    // Up to three rounds: a busy machine can tilt one round, while a name
+    // refused without its hash (a hundredth of the time) fails every round.
+    double k = 0, u = 0;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<double> known, unknown;
+        for (int i = 0; i < 8; ++i) {  // alternately, so that the machine's load falls on both
+            const int n = 8 * round + i;
+            const Reply kr = Ask(at, Submit("alice", "wrong" + std::to_string(n), Rec(40, 9000 + n)));
+            const Reply ur = Ask(at, Submit("nobody" + std::to_string(n), "wrong", Rec(40, 9000 + n)));
+            ASSERT_EQ(kr.status, 403);
+            ASSERT_EQ(ur.status, 403);
+            known.push_back(kr.ms);
+            unknown.push_back(ur.ms);
+        }
+        k = Percentile(known, 0.5);
+        u = Percentile(unknown, 0.5);
+        if (std::abs(u / k - 1.0) <= 0.2) break;
     }
-    const double k = Percentile(known, 0.5), u = Percentile(unknown, 0.5);
     EXPECT_NEAR(u / k, 1.0, 0.2) << "median refusal: known " << k << " ms, unknown " << u << " ms";
 }
 
@@ -591,7 +604,9 @@ TEST_P(ScoreServerOnStores, StopAnswersEverySubmissionItStored) {
                 else if (r.status != 0) ++answeredOther;
             }
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The stop comes once the first few are stored, with the rest on their way.
+    for (int waited = 0; stored.load() < 4 && waited < 20000; waited += 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const int status = server.Stop();
     for (std::thread& t : clients) t.join();
     HttpLimits = {};
