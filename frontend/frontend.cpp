@@ -258,6 +258,12 @@ void FrontEndFrame() {
     Frame.FrameLeavesTab = Online.FieldFocus != 0 ? 1 : 0;  // Tab moves between the log-in fields
     PresentFrame(1);
     Frame.FrameLeavesTab = 0;
+    // Escape while the Online tab waits for the score server cancels the
+    // request; only a new press quits.
+    if (Front.CurrentTab == 1 && OnlineBusy() && plat::KeyDown(KeyEscape) && Front.EscapeLatch == 0) {
+        CancelOnlineRequest();
+        Front.EscapeLatch = 1;
+    }
     // Escape in a log-in field leaves the field; only a new press quits.
     if (Online.FieldFocus != 0 && plat::KeyDown(KeyEscape)) {
         Online.FieldFocus = 0;

@@ -10,6 +10,7 @@
 
 #include "audio/sfx.h"
 #include "core/fields.h"
+#include "core/log.h"
 #include "core/identity.h"
 #include "core/program.h"
 #include "online/thttp.h"
@@ -38,44 +39,31 @@ void CleanAccountText(std::string& text) {
         if (OnlineBadChars.find(c) != std::string::npos) c = '_';
 }
 
-std::string ReplyBody(const std::string& reply) {
-    // The body is everything after the headers: a blank line inside it (a
-    // table or a message) must not cut it short.
-    const size_t end = reply.find("\n\n");
-    return end == std::string::npos ? std::string() : reply.substr(end + 2);
-}
-
-int ReplyStatus(const std::string& reply) {
-    if (reply.compare(0, 5, "HTTP/") != 0) return 0;
-    const size_t blank = reply.find(' ');
-    if (blank == std::string::npos || blank + 4 > reply.size()) return 0;
-    int status = 0;
-    for (size_t i = blank + 1; i < blank + 4; ++i) {
-        if (reply[i] < '0' || reply[i] > '9') return 0;
-        status = status * 10 + (reply[i] - '0');
-    }
-    return status >= 100 ? status : 0;
-}
-
-std::string FailureText(int status) {
-    if (status == 0) return "SERVER UNREACHABLE";
-    return "SERVER ERROR " + Str(status);
-}
-
-// One GET request to the configured server.
-static OnlineReply Request(const std::string& path) {
+OnlineReply ReplyOf(const Thttp& http) {
     OnlineReply r;
-    Thttp http;
-    if (!Online.OnlineServer.empty() && http.Open(Online.OnlineServer, 0) == 1) {
-        const std::string reply = http.Get(path);
-        if (!http.failed) {
-            r.status = ReplyStatus(reply);
-            if (r.status != 0) r.body = ReplyBody(reply);
-        }
+    if (http.stage == ThttpDone) {
+        r.status = ReplyStatus(http.Reply());
+        if (r.status != 0) r.body = ReplyBody(http.Reply());
     }
-    http.Close();
+    r.untrusted = http.stage == ThttpFailed && http.fault == ThttpFaultUntrusted;
     return r;
 }
+
+std::string FailureText(const OnlineReply& reply) {
+    if (reply.untrusted) return "SERVER NOT TRUSTED";
+    if (reply.status == 0) return "SERVER UNREACHABLE";
+    return "SERVER ERROR " + Str(reply.status);
+}
+
+std::string LoginPath(const std::string& input) {
+    return "/enscore/login.php?week=" + Str(WeekNumber) + "&input=" + input;
+}
+
+std::string SubmissionPath(const std::string& input) {
+    return "/enscore/scores.php?Week=" + Str(WeekNumber) + "&Input=" + input;
+}
+
+std::string TablePath(int table) { return "/enscore/tables/" + Str(WeekNumber) + "/" + Str(table) + ".txt"; }
 
 static bool AccountTooShort() {
     return ScoreBook.OnlineUser.size() < 4 || ScoreBook.OnlinePassword.size() < 4;
@@ -84,23 +72,6 @@ static bool AccountTooShort() {
 static void CleanAccount() {
     CleanAccountText(ScoreBook.OnlineUser);
     CleanAccountText(ScoreBook.OnlinePassword);
-}
-
-OnlineReply OnlineLogin(const std::string& input) {
-    CleanAccount();
-    if (AccountTooShort()) return {0, "WRONG PASSWORD"};
-    return Request("/enscore/login.php?week=" + Str(WeekNumber) + "&input=" + input);
-}
-
-OnlineReply SubmitScore(const std::string& input) {
-    CleanAccount();
-    if (AccountTooShort()) return {0, "WRONG PASSWORD"};
-    return Request("/enscore/scores.php?Week=" + Str(WeekNumber) + "&Input=" + input);
-}
-
-OnlineReply FetchTable(int table) {
-    CleanAccount();
-    return Request("/enscore/tables/" + Str(WeekNumber) + "/" + Str(table) + ".txt");
 }
 
 static std::string Account() {
@@ -128,18 +99,65 @@ void StoreMessageOfTheDay(const std::string& message) {
 
 static bool StartsWith(const std::string& s, const std::string& head) { return s.compare(0, head.size(), head) == 0; }
 
-void PerformLogin() {
+// ---------------------------------------------------------------- requests
+
+bool OnlineBusy() { return Online.OnlinePending.kind != OnlineNoRequest; }
+
+static const char* RequestName(int kind) {
+    switch (kind) {
+        case OnlineLoginRequest: return "log-in";
+        case OnlineTableRequest: return "table download";
+        case OnlineSubmitRequest: return "score submission";
+    }
+    return "request";
+}
+
+// Starts a request to the configured server (none while one is on its way).
+static bool StartRequest(int kind, const std::string& path, int automatic, int difficulty) {
+    if (OnlineBusy()) return false;
+    Online.OnlinePending = OnlineRequestState();
+    Online.OnlinePending.kind = kind;
+    Online.OnlinePending.automatic = automatic;
+    Online.OnlinePending.difficulty = difficulty;
+    Online.OnlinePending.http = std::make_unique<Thttp>();
+    // Closed after the reply: one request per connection.
+    if (Online.OnlinePending.http->Begin(Online.OnlineServer, 1) == 1) Online.OnlinePending.http->BeginGet(path);
+    return true;
+}
+
+std::string OnlineWaitText() {
+    if (!OnlineBusy()) return "";
+    const int stage = Online.OnlinePending.http ? Online.OnlinePending.http->stage : ThttpConnecting;
+    if (stage == ThttpConnecting || stage == ThttpIdle) return "CONNECTING";
+    switch (Online.OnlinePending.kind) {
+        case OnlineLoginRequest: return "LOGGING IN";
+        case OnlineSubmitRequest: return "SENDING SCORE";
+    }
+    return "DOWNLOADING";
+}
+
+static void StartLogin(int automatic) {
+    if (OnlineBusy()) return;  // a second log-in while one runs does nothing
     CleanAccount();
-    const bool tooShort = AccountTooShort();
-    const OnlineReply reply = OnlineLogin(LoginInput());
-    Online.LoginFailed = 1;
-    Online.RefreshState = RefreshIdle;
-    if (tooShort) {
-        Online.LoginError = "WRONG PASSWORD";  // the form shows the length message instead
+    if (AccountTooShort()) {
+        if (automatic) return;  // nothing to offer: the form is there as usual
+        // Nothing is sent; the form shows the length message.
+        Online.LoginFailed = 1;
+        Online.LoginError = "WRONG PASSWORD";
+        Online.RefreshState = RefreshIdle;
         return;
     }
+    StartRequest(OnlineLoginRequest, LoginPath(LoginInput()), automatic, Program.Difficulty);
+}
+
+void PerformLogin() { StartLogin(0); }
+void PerformAutoLogin() { StartLogin(1); }
+
+static void LoginAnswered(const OnlineReply& reply) {
+    Online.LoginFailed = 1;
+    Online.RefreshState = RefreshIdle;
     if (reply.status != 200) {
-        Online.LoginError = FailureText(reply.status);
+        Online.LoginError = FailureText(reply);
         return;
     }
     if (!StartsWith(reply.body, "Password Correct") && !StartsWith(reply.body, "Welcome!")) {
@@ -200,50 +218,125 @@ ScoreRefList ParseTableRows(const std::string& body, int mode, int level, int fl
     return rows;
 }
 
-// Offers the local table's best record, once per refresh.
-static void SubmitCandidate() {
-    if (!TableView.SubmissionCandidate || Online.Submitted != 0) return;
-    ++Online.Submitted;
-    const OnlineReply r = SubmitScore(SubmissionInput(*TableView.SubmissionCandidate));
-    if (r.status != 200) Online.RefreshError = "SCORE NOT SENT: " + FailureText(r.status);
-}
-
 // The current table: Difficulty, level and flags 0 in this game.
 static int CurrentLevel() { return 0; }
 static int CurrentFlags() { return 0; }
+static int TableOf(int difficulty) { return difficulty + 100 * CurrentLevel() + 1000 * CurrentFlags(); }
+
+// Offers the local table's best record, once per refresh; true when it went.
+static bool SubmitCandidate(int difficulty) {
+    if (!TableView.SubmissionCandidate || Online.Submitted != 0 || TableView.SubmissionCandidate->GameMode != difficulty) return false;
+    CleanAccount();
+    if (AccountTooShort()) return false;
+    ++Online.Submitted;
+    return StartRequest(OnlineSubmitRequest, SubmissionPath(SubmissionInput(*TableView.SubmissionCandidate)), 0, difficulty);
+}
+
+static void RefreshEnds(bool sorted) {
+    if (sorted) {
+        SortNewestFirst(ScoreBook.ScoreList);
+        SortNewestFirst(Online.OnlineList);
+    }
+    PlaySfx(99, 1, 1, 0);
+    Online.RefreshState = RefreshDone;
+}
+
+// Moves the rows of a table from one list to another.
+static void TakeRows(ScoreRefList& from, ScoreRefList& to, int difficulty) {
+    const int mode = -(difficulty + 1), level = CurrentLevel(), flags = CurrentFlags();
+    for (auto it = from.begin(); it != from.end();) {
+        const Scores& s = **it;
+        if (s.GameMode == mode && s.Level == level && s.GameFlags == flags) {
+            auto next = std::next(it);
+            to.splice(to.end(), from, it);
+            it = next;
+        } else {
+            ++it;
+        }
+    }
+}
+
+static void TableAnswered(const OnlineReply& r, int difficulty) {
+    const bool missing = r.status == 404 || (r.status == 200 && Upper(r.body).find("<HEAD>") != std::string::npos);
+    if (r.status != 200 && !missing) {
+        // Keep what was shown; nothing is submitted on a failed download.
+        Online.OnlineList.splice(Online.OnlineList.end(), Online.OnlineStash);
+        SortNewestFirst(Online.OnlineList);
+        Online.RefreshError = FailureText(r);
+        Online.RefreshState = RefreshDone;
+        return;
+    }
+    Online.OnlineStash.clear();
+    // A second download (after a stored submission) replaces the first one's rows.
+    ScoreRefList old;
+    TakeRows(Online.OnlineList, old, difficulty);
+    if (missing) {
+        if (!SubmitCandidate(difficulty)) RefreshEnds(false);
+        return;
+    }
+    const ScoreRefList rows = ParseTableRows(r.body, difficulty, CurrentLevel(), CurrentFlags());
+    bool offer = int(rows.size()) < MaxTableRows;
+    for (const ScoreRef& row : rows) {
+        Online.OnlineList.push_back(row);
+        // The candidate goes up when it would enter the downloaded table.
+        if (TableView.SubmissionCandidate && TableView.SubmissionCandidate->Score >= row->Score) offer = true;
+    }
+    if (offer && SubmitCandidate(difficulty)) return;
+    RefreshEnds(true);
+}
+
+static void SubmissionAnswered(const OnlineReply& r, int difficulty) {
+    if (r.status == 200 && StartsWith(r.body, "Score Stored")) {
+        // The table holds the record now: bring it down again to show it.
+        StartRequest(OnlineTableRequest, TablePath(TableOf(difficulty)), 0, difficulty);
+        return;
+    }
+    if (r.status != 200) Online.RefreshError = "SCORE NOT SENT: " + FailureText(r);
+    RefreshEnds(true);
+}
+
+void OnlineStep() {
+    if (!OnlineBusy()) return;
+    ++Online.OnlinePending.frames;
+    Thttp& http = *Online.OnlinePending.http;
+    const ThttpStage stage = http.Step();
+    if (stage != ThttpDone && stage != ThttpFailed) return;
+    const int kind = Online.OnlinePending.kind, difficulty = Online.OnlinePending.difficulty;
+    const OnlineReply reply = ReplyOf(http);
+    const std::string what = std::string("Online ") + RequestName(kind);
+    if (stage == ThttpFailed) LogLine(what + " failed at " + ThttpFaultName(http.fault) + ": " + http.faultDetail);
+    else if (reply.status == 0) LogLine(what + " failed at read: not an HTTP reply");
+    else if (reply.status != 200 && !(kind == OnlineTableRequest && reply.status == 404))
+        LogLine(what + ": server error " + Str(reply.status));
+    Online.OnlinePending = OnlineRequestState();
+    switch (kind) {
+        case OnlineLoginRequest: LoginAnswered(reply); break;
+        case OnlineTableRequest: TableAnswered(reply, difficulty); break;
+        case OnlineSubmitRequest: SubmissionAnswered(reply, difficulty); break;
+    }
+}
+
+void CancelOnlineRequest() {
+    if (!OnlineBusy()) return;
+    const int kind = Online.OnlinePending.kind;
+    LogLine(std::string("Online ") + RequestName(kind) + " cancelled");
+    Online.OnlinePending = OnlineRequestState();
+    if (kind == OnlineLoginRequest) {
+        Online.LoginFailed = 0;
+        Online.LoginError.clear();
+        return;
+    }
+    Online.OnlineList.splice(Online.OnlineList.end(), Online.OnlineStash);
+    SortNewestFirst(Online.OnlineList);
+    Online.RefreshError.clear();
+    Online.RefreshState = RefreshDone;
+}
 
 void RefreshStep() {
-    if (Online.RefreshState == RefreshFetching) {
+    if (Online.RefreshState == RefreshFetching && !OnlineBusy()) {
         PlaySfx(99, 0.5, 1, 0);
         Online.RefreshError.clear();
-        const int level = CurrentLevel(), flags = CurrentFlags();
-        const OnlineReply r = FetchTable(Program.Difficulty + 100 * level + 1000 * flags);
-        const bool missing = r.status == 404 || (r.status == 200 && Upper(r.body).find("<HEAD>") != std::string::npos);
-        if (r.status != 200 && !missing) {
-            // Keep what was shown; nothing is submitted on a failed download.
-            Online.OnlineList.splice(Online.OnlineList.end(), Online.OnlineStash);
-            SortNewestFirst(Online.OnlineList);
-            Online.RefreshError = FailureText(r.status);
-            Online.RefreshState = RefreshDone;
-            return;
-        }
-        Online.OnlineStash.clear();
-        if (missing) {
-            SubmitCandidate();
-        } else {
-            ScoreRefList rows = ParseTableRows(r.body, Program.Difficulty, level, flags);
-            const int count = int(rows.size());
-            for (const ScoreRef& row : rows) {
-                Online.OnlineList.push_back(row);
-                // The candidate goes up when it would enter the downloaded table.
-                if (TableView.SubmissionCandidate && TableView.SubmissionCandidate->Score >= row->Score) SubmitCandidate();
-            }
-            if (count < MaxTableRows && Online.Submitted == 0) SubmitCandidate();
-            SortNewestFirst(ScoreBook.ScoreList);
-            SortNewestFirst(Online.OnlineList);
-        }
-        PlaySfx(99, 1, 1, 0);
-        Online.RefreshState = RefreshDone;
+        StartRequest(OnlineTableRequest, TablePath(TableOf(Program.Difficulty)), 0, Program.Difficulty);
     }
     if (Online.RefreshState == RefreshDone && !plat::MouseDown(1)) {
         Online.RefreshState = RefreshIdle;
@@ -252,21 +345,11 @@ void RefreshStep() {
 }
 
 void OnlineTableStep(int X, int Wp, int tabShown) {
-    const int level = CurrentLevel(), flags = CurrentFlags();
-    const int mode = -(Program.Difficulty + 1);
-    if (Online.LoggedIn != 0) DrawScoreTable(Online.OnlineList, X, Wp, mode, level, flags, tabShown);
+    OnlineStep();
+    if (Online.LoggedIn != 0) DrawScoreTable(Online.OnlineList, X, Wp, -(Program.Difficulty + 1), CurrentLevel(), CurrentFlags(), tabShown);
     if (Online.RefreshState == RefreshRequested) {
         Online.OnlineStash.clear();
-        for (auto it = Online.OnlineList.begin(); it != Online.OnlineList.end();) {
-            const Scores& s = **it;
-            if (s.GameMode == mode && s.Level == level && s.GameFlags == flags) {
-                auto next = std::next(it);
-                Online.OnlineStash.splice(Online.OnlineStash.end(), Online.OnlineList, it);
-                it = next;
-            } else {
-                ++it;
-            }
-        }
+        TakeRows(Online.OnlineList, Online.OnlineStash, Program.Difficulty);
         Online.RefreshState = RefreshFetching;
     }
 }

@@ -2,19 +2,33 @@
 //
 // Lives in the Online tab of the front end, which exists only when the game
 // was built with a score server (OnlineEnabled 1). Requests go out through
-// Thttp as GET requests with the scrambled account and record in the path;
-// each one blocks the frame it is made in (for at most the client's
-// time-outs). Depends on online/thttp, scores/ (records, scramble, the local
-// table's candidate), core/ and present/draw.
+// Thttp as GET requests with the scrambled account and record in the path,
+// one at a time; each moves on a little in every front-end frame, so the
+// game keeps drawing and answering while it waits. Depends on online/thttp,
+// scores/ (records, scramble, the local table's candidate), core/ and
+// present/draw.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "online/thttp.h"
 #include "scores/scores.h"
 
 // Progress of a table refresh.
 enum { RefreshIdle = 0, RefreshRequested = 1, RefreshFetching = 2, RefreshDone = 3 };
+// What the request on its way is for.
+enum { OnlineNoRequest = 0, OnlineLoginRequest = 1, OnlineTableRequest = 2, OnlineSubmitRequest = 3 };
+
+// The one request on its way.
+struct OnlineRequestState {
+    int kind = OnlineNoRequest;  // OnlineNoRequest .. OnlineSubmitRequest
+    int automatic = 0;           // a log-in the tab started by itself with the remembered account
+    int difficulty = 0;          // the table a refresh is for (the difficulty when it began)
+    int frames = 0;              // frames it has been on its way (the waiting animation)
+    std::unique_ptr<Thttp> http;
+};
 
 // The score server this build names ("" when none).
 std::string BuiltInServer();
@@ -27,7 +41,9 @@ struct OnlineState {
     std::string LoginError;        // why, when the field lengths were fine ("WRONG PASSWORD", ...)
     int FieldFocus = 0;            // 0 none, 1 user name, 2 password: which field takes typing
     int LastFocus = 0;             // FieldFocus of the previous frame (a click when it changes)
-    int LoginLatch = 0;            // 1 while the press that logged in is still held
+    int ButtonLatch = 0;           // 1 while the press that last acted on the tab's button is held
+    int AutoLoginTried = 0;        // the remembered account has been tried (once a run, when the tab first shows)
+    OnlineRequestState OnlinePending;  // the request on its way
     int RefreshState = RefreshIdle;  // RefreshIdle .. RefreshDone
     int Submitted = 0;             // submissions made during the current refresh (0 or 1)
     std::string RefreshError;      // why the last refresh or submission failed ("" when it did not)
@@ -39,10 +55,12 @@ struct OnlineState {
 extern OnlineState Online;
 
 // A reply as the service sees it: status 0 when the server could not be
-// reached or the reply was cut off; otherwise the HTTP status and the body.
+// reached or the reply was cut off (untrusted: its certificate failed the
+// checks); otherwise the HTTP status and the body.
 struct OnlineReply {
     int status = 0;
     std::string body;
+    bool untrusted = false;
 };
 
 // The characters the service cannot take: the 17 of the design and "|",
@@ -51,28 +69,41 @@ extern const std::string OnlineBadChars;
 // Replaces every character of OnlineBadChars by "_".
 void CleanAccountText(std::string& text);
 
-// Everything after the blank line that ends the headers ("" when none).
-std::string ReplyBody(const std::string& reply);
-// The status number of the reply's first line ("HTTP/1.x 200 OK"), 0 when
-// it is not an HTTP status line.
-int ReplyStatus(const std::string& reply);
-// What the player is told about a failed request.
-std::string FailureText(int status);
+// A finished (or failed) request as the service sees it.
+OnlineReply ReplyOf(const Thttp& http);
+// What the player is told about a failed request: "SERVER UNREACHABLE",
+// "SERVER NOT TRUSTED" or "SERVER ERROR nnn".
+std::string FailureText(const OnlineReply& reply);
 
-// The three requests. Log-in and submission send nothing (status 0, body
-// "WRONG PASSWORD") when the user name or the password is shorter than 4.
-OnlineReply OnlineLogin(const std::string& input);
-OnlineReply SubmitScore(const std::string& input);
-OnlineReply FetchTable(int table);
+// The paths of the three requests.
+std::string LoginPath(const std::string& input);
+std::string SubmissionPath(const std::string& input);
+std::string TablePath(int table);
+
+// A request is on its way.
+bool OnlineBusy();
+// Moves the request on its way on (never waits) and, once it has ended,
+// acts on its reply. Every front-end frame.
+void OnlineStep();
+// Drops the request on its way: a log-in leaves the form as it was, a
+// refresh puts the rows it cleared back. Logged.
+void CancelOnlineRequest();
+// The waiting line of the request on its way ("CONNECTING", "DOWNLOADING", ...).
+std::string OnlineWaitText();
 
 // Scrambled request inputs: the account; the account with a record.
 std::string LoginInput();
 std::string SubmissionInput(const Scores& s);
 extern const std::string SubmissionSeparator;  // between a record's fields and its bests
 
-// Log-in with the current account; on success stores the message of the day
-// and asks for a refresh.
+// Starts a log-in with the current account (nothing when a request is on
+// its way; the form says so at once when the name or the password is
+// shorter than 4). When it succeeds the message of the day is stored and a
+// refresh asked for.
 void PerformLogin();
+// The same with the remembered account, in the background: nothing when
+// the name or the password is too short, or a request is on its way.
+void PerformAutoLogin();
 // Fills OnlineLines from a message: up to 19 trimmed lines, ending at the
 // first empty one.
 void StoreMessageOfTheDay(const std::string& message);
@@ -80,12 +111,15 @@ void StoreMessageOfTheDay(const std::string& message);
 // ignored), at most 30; rows of another table, bad modes and malformed
 // pairs are skipped. Rows carry GameMode -(mode + 1).
 ScoreRefList ParseTableRows(const std::string& body, int mode, int level, int flags);
-// The download of the current table and the submission of the candidate.
+// The Online tab's part of a refresh: starts the download of the current
+// table; after it, the candidate goes up when it belongs in the table, and
+// a stored submission brings the table down again.
 void RefreshStep();
 
 // The Online tab's part of a front-end frame: the form or the logged-in
 // view, then the refresh. X and Wp are the panel's left edge and width.
 void OnlineTab(int X, int Wp);
-// Every front-end frame: the online table (drawn when tabShown is 1), and a
-// requested refresh clears the current table's rows.
+// Every front-end frame: the request on its way moves on, the online table
+// (drawn when tabShown is 1), and a requested refresh clears the current
+// table's rows.
 void OnlineTableStep(int X, int Wp, int tabShown);

@@ -1,7 +1,7 @@
-// net.cpp — plain TCP connections over POSIX sockets, with time-outs.
+// net.cpp — blocking TCP streams over POSIX sockets, with time-outs.
 //
-// The HTTP client's only way to the network, and a loopback listener that
-// tests use to play a server. A handle is the socket's descriptor + 1, so
+// A loopback listener and its connections, which tests use to play a
+// server. A handle is the socket's descriptor + 1, so
 // that 0 can mean "none". Every wait is bounded by poll().
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -40,48 +40,6 @@ static int WaitFor(int fd, short events, int64_t deadline) {
         if (r == 0) return 0;
         return 1;
     }
-}
-
-static int ConnectOne(const addrinfo* a, int timeoutMs) {
-    const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) return -1;
-    const int flags = fcntl(fd, F_GETFL, 0);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    if (connect(fd, a->ai_addr, a->ai_addrlen) != 0) {
-        if (errno != EINPROGRESS || WaitFor(fd, POLLOUT, NowMs() + timeoutMs) != 1) {
-            close(fd);
-            return -1;
-        }
-        int err = 0;
-        socklen_t len = sizeof err;
-        if (getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) {
-            close(fd);
-            return -1;
-        }
-    }
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
-}
-
-int NetConnect(const std::string& host, int port, int timeoutMs) {
-    if (host.empty() || port < 1 || port > 65535) return 0;
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0 || !found) return 0;
-    // IPv4 addresses first, as the design takes the first IPv4 address.
-    std::vector<const addrinfo*> order;
-    for (const addrinfo* a = found; a; a = a->ai_next)
-        if (a->ai_family == AF_INET) order.push_back(a);
-    for (const addrinfo* a = found; a; a = a->ai_next)
-        if (a->ai_family != AF_INET) order.push_back(a);
-    int fd = -1;
-    for (const addrinfo* a : order)
-        if ((fd = ConnectOne(a, timeoutMs)) >= 0) break;
-    freeaddrinfo(found);
-    return fd >= 0 ? fd + 1 : 0;
 }
 
 bool NetWrite(int conn, const std::string& bytes, int timeoutMs) {

@@ -445,11 +445,10 @@ void ReportCrashesTo(int file);
 
 // ---------------------------------------------------------------- sockets
 
-// Plain TCP byte streams for the HTTP client. A connection is a positive
-// handle; 0 means none. Nothing here waits longer than its time-out.
-// Connects to host:port (IPv4 first, then IPv6), giving up after timeoutMs
-// for each address tried. 0 when the name does not resolve or nothing answers.
-int NetConnect(const std::string& host, int port, int timeoutMs);
+// Plain TCP byte streams over loopback listeners (tests play servers with
+// them; the HTTP client's connections are in platform/net_client.h). A
+// connection is a positive handle; 0 means none. Nothing here waits longer
+// than its time-out.
 // Writes all bytes; false when the connection failed or stalled past timeoutMs.
 bool NetWrite(int conn, const std::string& bytes, int timeoutMs);
 // Reads what has arrived (waiting up to timeoutMs for the first byte) and

@@ -4,9 +4,10 @@
 set -euo pipefail
 play=(build-essential cmake pkg-config libsdl2-dev libsdl2-ttf-dev libx11-dev libpng-dev zlib1g-dev
       libvorbis-dev libogg-dev libfreetype-dev libgl1-mesa-dri
-      libmicrohttpd-dev libsqlite3-dev libsodium-dev)
+      libmicrohttpd-dev libsqlite3-dev libsodium-dev libpq-dev libgnutls28-dev ca-certificates)
 test=("${play[@]}" libgtest-dev xvfb xdotool wmctrl openbox x11-utils imagemagick desktop-file-utils appstream
-      libsdl2-tests clang-14 libclang-rt-14-dev systemd openssl curl python3-html5lib chromium fonts-dejavu-core)
+      libsdl2-tests clang-14 libclang-rt-14-dev systemd openssl curl python3-html5lib chromium fonts-dejavu-core postgresql
+      socat)
 case "${1:-play}" in
   play) want=("${play[@]}") ;;
   test) want=("${test[@]}") ;;

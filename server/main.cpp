@@ -1,8 +1,9 @@
 // main.cpp — mrdangleton-scores, the score server of the online tables.
 //
 // Serves the game's paths over HTTP or HTTPS (libmicrohttpd, which takes
-// the game's requests with their bare LF line ends) from a SQLite database.
-// See Usage() for the options. Port 0 picks a free port; the line
+// the game's requests with their bare LF line ends) from a SQLite file or a
+// PostgreSQL database (several servers may share one). See Usage() for the
+// options; --migrate-from copies one database into another and ends. Port 0 picks a free port; the line
 // "listening on ADDRESS:PORT" on standard output tells which.
 //
 // Requests are read by a few threads polling every connection; password
@@ -40,6 +41,7 @@
 #include <vector>
 
 #include "scores/scramble.h"
+#include "server/copy.h"
 #include "server/service.h"
 #include "server/web.h"
 
@@ -54,6 +56,9 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     int port = 8275;
     std::string bind = "127.0.0.1", db = "scores.db", motd = "motd.txt", log;
+    std::string migrateFrom;
+    int dbPool = StoreSettings().poolSize;
+    std::vector<std::string> proxies;  // whose X-Forwarded-For names the client
     std::string tlsCert, tlsKey;
     int threads = 4;
     int maxConnections = 512;
@@ -76,7 +81,10 @@ void Usage(FILE* to) {
                  "  --port N              port to listen on, 0 for a free one (%d)\n"
                  "  --bind ADDRESS        address or host name to listen on; :: is every\n"
                  "                        IPv6 and IPv4 address (%s)\n"
-                 "  --db FILE             the SQLite database, created when missing (%s)\n"
+                 "  --db DATABASE         FILE or sqlite:FILE, the SQLite database, created\n"
+                 "                        when missing; or postgresql://..., a PostgreSQL\n"
+                 "                        database (a libpq connection URI) (%s)\n"
+                 "  --db-pool N           connections to PostgreSQL at most (%d)\n"
                  "  --motd FILE           the message of the day shown at log-in (%s)\n"
                  "  --log FILE            the request log, reopened on SIGHUP (standard error)\n"
                  "  --tls-cert FILE       serve HTTPS with this PEM certificate (chain)...\n"
@@ -97,9 +105,14 @@ void Usage(FILE* to) {
                  "                        twice as long at each repeat, up to a day\n"
                  "  --signups N           new accounts an hour from one address (%d)\n"
                  "  --shutdown-wait S     seconds SIGTERM waits for requests in flight (%d)\n"
+                 "  --migrate-from DATABASE  copy that database's accounts and records into\n"
+                 "                        the --db database (what is there stays) and exit\n"
+                 "  --proxy ADDRESS       a load balancer or proxy in front (numeric address;\n"
+                 "                        repeatable): the client of its requests is the\n"
+                 "                        last address of their X-Forwarded-For\n"
                  "  --help                print this and exit\n"
                  "  --version             print the version and exit\n",
-                 d.port, d.bind.c_str(), d.db.c_str(), d.motd.c_str(), d.threads, d.maxConnections, d.perAddress,
+                 d.port, d.bind.c_str(), d.db.c_str(), d.dbPool, d.motd.c_str(), d.threads, d.maxConnections, d.perAddress,
                  d.requestSeconds, d.hashWorkers, d.hashQueue, d.hashMemory, d.hashPasses, d.limits.failuresPerAccount,
                  d.limits.failuresPerAddress, d.limits.signupsPerHour, d.shutdownSeconds);
 }
@@ -114,10 +127,43 @@ bool Count(const std::string& text, long min, long max, int& out) {
     return true;
 }
 
+std::string AddressText(const sockaddr* a);
+
+// A numeric IPv4 or IPv6 address written as AddressText writes it.
+bool NumericAddress(const std::string& text, std::string& out) {
+    addrinfo hints{};
+    hints.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    if (text.empty() || getaddrinfo(text.c_str(), nullptr, &hints, &found) != 0) return false;
+    out = AddressText(found->ai_addr);
+    freeaddrinfo(found);
+    return out != "-";
+}
+
+// The client a proxy names: the last address of X-Forwarded-For (the one
+// the proxy itself added; those before it came from the client).
+bool ForwardedClient(const std::string& header, std::string& client) {
+    const size_t comma = header.rfind(',');
+    std::string last = comma == std::string::npos ? header : header.substr(comma + 1);
+    while (!last.empty() && (last.front() == ' ' || last.front() == '\t')) last.erase(0, 1);
+    while (!last.empty() && (last.back() == ' ' || last.back() == '\t')) last.pop_back();
+    return NumericAddress(last, client);
+}
+
 // 0: go on; otherwise the exit status (after --help, --version or a bad option).
 int ParseOptions(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string opt = argv[i];
+        if (opt == "--proxy") {
+            std::string address;
+            if (i + 1 >= argc || !NumericAddress(argv[i + 1], address)) {
+                std::fprintf(stderr, "mrdangleton-scores: --proxy takes a numeric IPv4 or IPv6 address\n");
+                return 2;
+            }
+            o.proxies.push_back(address);
+            ++i;
+            continue;
+        }
         if (opt == "--help") return Usage(stdout), -1;
         if (opt == "--version") return std::printf("mrdangleton-scores %s\n", MRD_SCORES_VERSION), -1;
         const struct {
@@ -138,12 +184,14 @@ int ParseOptions(int argc, char** argv, Options& o) {
             {"--address-failures", &o.limits.failuresPerAddress, 1, 1000000},
             {"--signups", &o.limits.signupsPerHour, 0, 1000000},
             {"--shutdown-wait", &o.shutdownSeconds, 0, 3600},
+            {"--db-pool", &o.dbPool, 1, 1000},
         };
         const struct {
             const char* name;
             std::string* value;
         } texts[] = {{"--bind", &o.bind},         {"--db", &o.db},           {"--motd", &o.motd},
-                     {"--log", &o.log},           {"--tls-cert", &o.tlsCert}, {"--tls-key", &o.tlsKey}};
+                     {"--log", &o.log},           {"--tls-cert", &o.tlsCert}, {"--tls-key", &o.tlsKey},
+                     {"--migrate-from", &o.migrateFrom}};
         bool known = false;
         for (const auto& n : numbers)
             if (opt == n.name) {
@@ -382,6 +430,12 @@ MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const 
             const MHD_ConnectionInfo* addr = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
             ex->address = AddressText(addr ? addr->client_addr : nullptr);
         }
+        const std::vector<std::string>& proxies = s.options.proxies;
+        if (std::find(proxies.begin(), proxies.end(), ex->address) != proxies.end()) {
+            const char* forwarded = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "X-Forwarded-For");
+            std::string client;
+            if (forwarded && ForwardedClient(forwarded, client)) ex->address = client;
+        }
         Request request{ex->method, ex->path, ex->address,
                         [connection](const char* name) {
                             return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
@@ -540,7 +594,39 @@ void Tighten(const std::string& db, Log& log) {
     }
 }
 
+// Copies the database from into to; the exit status of the tool.
+int Migrate(const std::string& from, const std::string& to, const StoreSettings& settings) {
+    std::string error;
+    std::unique_ptr<ScoreStore> source = OpenStore(from, settings, error);
+    if (!source) {
+        std::fprintf(stderr, "mrdangleton-scores: cannot open %s: %s\n", Shown(from).c_str(), error.c_str());
+        return 1;
+    }
+    std::unique_ptr<ScoreStore> target = OpenStore(to, settings, error);
+    if (!target) {
+        std::fprintf(stderr, "mrdangleton-scores: cannot open %s: %s\n", Shown(to).c_str(), error.c_str());
+        return 1;
+    }
+    CopyCounts n;
+    const bool ok = CopyStore(*source, *target, n, error);
+    std::printf("accounts: %lld read, %lld added\nrecords: %lld read, %lld added, %lld skipped\n",
+                (long long)n.accountsRead, (long long)n.added.accounts, (long long)n.recordsRead,
+                (long long)n.added.records, (long long)n.added.skipped);
+    if (n.added.skipped > 0)
+        std::printf("skipped: records of accounts whose name the target holds with another password\n");
+    if (!ok) {
+        std::fprintf(stderr, "mrdangleton-scores: the copy stopped: %s (what was copied stays; run it again)\n",
+                     error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 double SteadySeconds() { return std::chrono::duration<double>(Clock::now().time_since_epoch()).count(); }
+
+double WallSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
 
 }  // namespace
 
@@ -578,21 +664,35 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    StoreSettings storeSettings;
+    storeSettings.poolSize = o.dbPool;
+    storeSettings.log = [&s](const std::string& line) { s.log.Line("mrdangleton-scores: " + line); };
+    if (!o.migrateFrom.empty()) return Migrate(o.migrateFrom, o.db, storeSettings);
+
     BuildDefaultKey();
     if (!s.passwords.Start({(unsigned long long)(o.hashPasses), size_t(o.hashMemory) << 20})) {
         std::fprintf(stderr, "mrdangleton-scores: libsodium did not start\n");
         return 1;
     }
-    s.store = OpenSqliteStore(o.db, error);
+    s.store = OpenStore(o.db, storeSettings, error);
     if (!s.store) {
-        std::fprintf(stderr, "mrdangleton-scores: cannot open %s: %s\n", o.db.c_str(), error.c_str());
+        std::fprintf(stderr, "mrdangleton-scores: cannot open %s: %s\n", Shown(o.db).c_str(), error.c_str());
         return 1;
     }
-    Tighten(o.db, s.log);
+    if (!SqliteFile(o.db).empty()) Tighten(SqliteFile(o.db), s.log);
     s.workers = std::make_unique<HashWorkers>(o.hashWorkers, o.hashQueue);
-    s.limits = std::make_unique<LoginLimits>(o.limits);
+    // With SQLite, one process: the counts of the log-in limits in memory.
+    // With PostgreSQL, maybe several: the counts in the database, on the
+    // wall clock that the machines share.
+    const bool shared = SqliteFile(o.db).empty();
+    // Pages built here also show what the other processes store.
+    if (shared) s.web.SharedStore(2);
+    if (shared)
+        s.limits = std::make_unique<SharedLoginLimits>(o.limits, *s.store, storeSettings.log);
+    else
+        s.limits = std::make_unique<LoginLimits>(o.limits);
     s.service = std::make_unique<Service>(*s.store, s.passwords, *s.workers, *s.limits, ServiceConfig{o.motd, &s.web},
-                                          SteadySeconds);
+                                          shared ? WallSeconds : SteadySeconds);
 
     std::vector<Listener> listeners;
     if (!ListenOn(o.bind, o.port, listeners, error)) {

@@ -152,8 +152,14 @@ Answer Refused(int seconds) {
     return a;
 }
 
+// A store that failed: a 503 while the database cannot be reached (the
+// game tries again later), a 500 otherwise.
 Answer Failure(const std::string& cause) {
     Answer a{500, "Internal Server Error\n"};
+    if (IsUnavailable(cause)) {
+        a = {503, "Service Unavailable: try again later\n"};
+        a.retryAfter = 5;
+    }
     a.cause = cause;
     return a;
 }

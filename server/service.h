@@ -26,7 +26,7 @@ struct Answer {
     int status = 200;
     std::string body;
     int retryAfter = 0;  // seconds, sent as Retry-After when not 0
-    std::string cause;   // why a 500 (or a 503 of /health) happened, for the log
+    std::string cause;   // why a 500 or a 503 happened, for the log
     std::string type = "text/plain; charset=ISO-8859-1";
     // The response headers besides Content-Type and Retry-After.
     std::vector<std::pair<std::string, std::string>> headers = {{"Cache-Control", "no-store"}};

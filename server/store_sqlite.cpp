@@ -7,6 +7,7 @@
 #include <ctime>
 #include <mutex>
 
+#include "server/schema.h"
 #include "server/store.h"
 
 namespace {
@@ -19,29 +20,14 @@ struct Statement {
     bool Ready() const { return s != nullptr; }
     void Text(int i, const std::string& v) { sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_TRANSIENT); }
     void Int(int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
+    int64_t ColumnInt(int i) { return sqlite3_column_int64(s, i); }
     std::string ColumnText(int i) {
         const unsigned char* t = sqlite3_column_text(s, i);
         return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(s, i))) : std::string();
     }
 };
 
-const char* const Schema =
-    "PRAGMA journal_mode=WAL;"
-    "PRAGMA synchronous=NORMAL;"
-    "CREATE TABLE IF NOT EXISTS users("
-    "  name TEXT PRIMARY KEY,"
-    "  pwhash TEXT NOT NULL,"
-    "  created INTEGER NOT NULL);"
-    "CREATE TABLE IF NOT EXISTS records("
-    "  id INTEGER PRIMARY KEY,"
-    "  user TEXT NOT NULL REFERENCES users(name),"
-    "  tableno INTEGER NOT NULL,"
-    "  score INTEGER NOT NULL, name TEXT NOT NULL, badges INTEGER NOT NULL,"
-    "  stamp INTEGER NOT NULL, level INTEGER NOT NULL, mode INTEGER NOT NULL,"
-    "  flags INTEGER NOT NULL, quit INTEGER NOT NULL, bests TEXT NOT NULL,"
-    "  received INTEGER NOT NULL,"
-    "  UNIQUE(user, stamp));"
-    "CREATE INDEX IF NOT EXISTS records_by_table ON records(tableno, score DESC, stamp DESC);";
+int64_t Now() { return int64_t(std::time(nullptr)); }
 
 class SqliteStore : public ScoreStore {
 public:
@@ -57,13 +43,7 @@ public:
         }
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, 5000);
-        char* msg = nullptr;
-        if (sqlite3_exec(db_, Schema, nullptr, nullptr, &msg) != SQLITE_OK) {
-            error = msg ? msg : "could not create the tables";
-            sqlite3_free(msg);
-            return false;
-        }
-        return true;
+        return Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", error) && Migrate(error);
     }
 
     Found HashOf(const std::string& user, std::string& hash, std::string& error) override {
@@ -83,17 +63,269 @@ public:
 
     Created AddUser(const std::string& user, const std::string& hash, std::string& error) override {
         std::lock_guard<std::mutex> g(lock_);
-        Statement st(db_, "INSERT OR IGNORE INTO users(name, pwhash, created) VALUES(?1, ?2, ?3)");
-        if (!st.Ready()) return Fail(error), Created::Failed;
-        st.Text(1, user);
-        st.Text(2, hash);
-        st.Int(3, int64_t(std::time(nullptr)));
-        if (sqlite3_step(st.s) != SQLITE_DONE) return Fail(error), Created::Failed;
-        return sqlite3_changes(db_) == 1 ? Created::Added : Created::Taken;
+        return InsertUser(user, hash, Now(), error);
     }
 
     Stored Add(const std::string& user, const StoredRecord& r, std::string& error) override {
         std::lock_guard<std::mutex> g(lock_);
+        return InsertRecord(user, r, Now(), error);
+    }
+
+    bool Table(int64_t table, int limit, std::vector<StoredRecord>& rows, std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        Statement st(db_,
+                     "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received FROM records "
+                     "WHERE tableno = ?1 ORDER BY score DESC, stamp DESC LIMIT ?2");
+        if (!st.Ready()) return Fail(error), false;
+        st.Int(1, table);
+        st.Int(2, limit);
+        rows.clear();
+        int rc;
+        while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
+            rows.push_back(RecordAt(st, 0));
+            rows.back().received = st.ColumnInt(9);
+        }
+        if (rc == SQLITE_DONE) return true;
+        Fail(error);
+        return false;
+    }
+
+    bool Healthy(std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        Statement st(db_, "SELECT COUNT(*) FROM schema_version");
+        if (st.Ready() && sqlite3_step(st.s) == SQLITE_ROW) return true;
+        Fail(error);
+        return false;
+    }
+
+    bool Dump(const std::function<bool(const AccountRow&)>& account, const std::function<bool(const RecordRow&)>& record,
+              std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        // One read transaction: the accounts and records seen belong together.
+        if (!Exec("BEGIN", error)) return false;
+        const bool done = DumpIn(account, record, error);
+        std::string ignored;
+        Exec("COMMIT", ignored);
+        return done;
+    }
+
+    bool Load(const std::vector<AccountRow>& accounts, const std::vector<RecordRow>& records, Loaded& added,
+              std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!Exec("BEGIN IMMEDIATE", error)) return false;
+        Loaded n;
+        bool ok = true;
+        for (const AccountRow& a : accounts) {
+            const Created c = InsertUser(a.name, a.hash, a.created, error);
+            if (c == Created::Failed) ok = false;
+            if (c == Created::Added) ++n.accounts;
+            if (!ok) break;
+        }
+        for (size_t i = 0; ok && i < records.size(); ++i) {
+            const RecordRow& r = records[i];
+            Statement st(db_, "SELECT pwhash FROM users WHERE name = ?1");
+            st.Text(1, r.user);
+            const int rc = sqlite3_step(st.s);
+            if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+                Fail(error);
+                ok = false;
+            } else if (rc == SQLITE_DONE || st.ColumnText(0) != r.userHash) {
+                ++n.skipped;
+            } else {
+                const Stored s = InsertRecord(r.user, r.record, r.received, error);
+                if (s == Stored::Failed) ok = false;
+                if (s == Stored::Added) ++n.records;
+            }
+        }
+        std::string ignored;
+        if (!ok || !Exec("COMMIT", error)) {
+            Exec("ROLLBACK", ignored);
+            return false;
+        }
+        added.accounts += n.accounts;
+        added.records += n.records;
+        added.skipped += n.skipped;
+        return true;
+    }
+
+    bool ReadLimits(const std::vector<std::string>& keys, std::vector<LimitCount>& counts,
+                    std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        counts.clear();
+        for (const std::string& key : keys) {
+            counts.emplace_back();
+            if (!ReadLimit(key, counts.back(), error)) return false;
+        }
+        return true;
+    }
+
+    bool ChangeLimit(const std::string& key, double now, const std::function<void(LimitCount&)>& change,
+                     std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!Exec("BEGIN IMMEDIATE", error)) return false;
+        LimitCount c;
+        bool ok = ReadLimit(key, c, error);
+        if (ok) {
+            change(c);
+            Statement st(db_, c.Empty() ? "DELETE FROM login_limits WHERE key = ?1"
+                                        : "INSERT INTO login_limits(key, failures, window_start, locked_until, "
+                                          "last_failure, locks, times, last_seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, "
+                                          "?8) ON CONFLICT(key) DO UPDATE SET failures = ?2, window_start = ?3, "
+                                          "locked_until = ?4, last_failure = ?5, locks = ?6, times = ?7, "
+                                          "last_seen = MAX(last_seen, ?8)");
+            ok = st.Ready();
+            if (ok) {
+                st.Text(1, key);
+                if (!c.Empty()) {
+                    st.Int(2, c.failures);
+                    sqlite3_bind_double(st.s, 3, c.windowStart);
+                    sqlite3_bind_double(st.s, 4, c.lockedUntil);
+                    sqlite3_bind_double(st.s, 5, c.lastFailure);
+                    st.Int(6, c.locks);
+                    st.Text(7, TimesText(c.times));
+                    sqlite3_bind_double(st.s, 8, now);
+                }
+                ok = sqlite3_step(st.s) == SQLITE_DONE;
+            }
+            if (!ok) Fail(error);
+        }
+        std::string ignored;
+        if (!ok || !Exec("COMMIT", error)) {
+            Exec("ROLLBACK", ignored);
+            return false;
+        }
+        return true;
+    }
+
+    bool PruneLimits(double before, double now, std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        Statement st(db_, "DELETE FROM login_limits WHERE last_seen < ?1 AND locked_until <= ?2");
+        if (!st.Ready()) return Fail(error), false;
+        sqlite3_bind_double(st.s, 1, before);
+        sqlite3_bind_double(st.s, 2, now);
+        if (sqlite3_step(st.s) != SQLITE_DONE) return Fail(error), false;
+        return true;
+    }
+
+private:
+    bool ReadLimit(const std::string& key, LimitCount& c, std::string& error) {
+        Statement st(db_,
+                     "SELECT failures, window_start, locked_until, last_failure, locks, times FROM login_limits "
+                     "WHERE key = ?1");
+        if (!st.Ready()) return Fail(error), false;
+        st.Text(1, key);
+        const int rc = sqlite3_step(st.s);
+        if (rc == SQLITE_ROW) {
+            c.failures = int(st.ColumnInt(0));
+            c.windowStart = sqlite3_column_double(st.s, 1);
+            c.lockedUntil = sqlite3_column_double(st.s, 2);
+            c.lastFailure = sqlite3_column_double(st.s, 3);
+            c.locks = int(st.ColumnInt(4));
+            c.times = TimesOf(st.ColumnText(5));
+            return true;
+        }
+        if (rc == SQLITE_DONE) return true;
+        Fail(error);
+        return false;
+    }
+
+    // The reason of the last failure, with SQLite's own words and code.
+    void Fail(std::string& error) {
+        const int lastErrno = errno;  // called right after the failed call
+        const int code = sqlite3_extended_errcode(db_);
+        error = std::string("database: ") + sqlite3_errmsg(db_) + " (code " + std::to_string(code);
+        // What the system said, when a file operation was what failed.
+        const int primary = code & 0xff;
+        const int system = sqlite3_system_errno(db_) ? sqlite3_system_errno(db_) : lastErrno;
+        if ((primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN) && system != 0)
+            error += std::string(", system: ") + std::strerror(system);
+        error += ")";
+    }
+
+    bool Exec(const char* sql, std::string& error) {
+        char* msg = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &msg) == SQLITE_OK) return true;
+        error = msg ? msg : sqlite3_errmsg(db_);
+        sqlite3_free(msg);
+        return false;
+    }
+
+    // Applies the migrations this file lacks, each with its line in
+    // schema_version, in one write transaction (two servers starting on one
+    // file take turns).
+    bool Migrate(std::string& error) {
+        if (!Exec("BEGIN IMMEDIATE", error)) return false;
+        std::string ignored;
+        if (!MigrateIn(error)) {
+            Exec("ROLLBACK", ignored);
+            return false;
+        }
+        return Exec("COMMIT", error);
+    }
+
+    bool MigrateIn(std::string& error) {
+        if (!Exec("CREATE TABLE IF NOT EXISTS schema_version("
+                  "  version INTEGER PRIMARY KEY,"
+                  "  applied INTEGER NOT NULL,"
+                  "  what TEXT NOT NULL)",
+                  error))
+            return false;
+        Statement st(db_, "SELECT COALESCE(MAX(version), 0) FROM schema_version");
+        if (sqlite3_step(st.s) != SQLITE_ROW) {
+            Fail(error);
+            return false;
+        }
+        const int64_t current = st.ColumnInt(0);
+        if (current > LatestSchema()) {
+            error = NewerSchemaError(int(current));
+            return false;
+        }
+        for (const Migration& m : Migrations()) {
+            if (m.version <= current) continue;
+            if (!Exec(m.sqlite, error)) {
+                error = "migration " + std::to_string(m.version) + ": " + error;
+                return false;
+            }
+            Statement mark(db_, "INSERT INTO schema_version(version, applied, what) VALUES(?1, ?2, ?3)");
+            mark.Int(1, m.version);
+            mark.Int(2, Now());
+            mark.Text(3, m.what);
+            if (sqlite3_step(mark.s) != SQLITE_DONE) {
+                Fail(error);
+                return false;
+            }
+        }
+        return true;
+    }
+
+    static StoredRecord RecordAt(Statement& st, int from) {
+        StoredRecord r;
+        r.score = st.ColumnInt(from);
+        r.name = st.ColumnText(from + 1);
+        r.badges = st.ColumnInt(from + 2);
+        r.timestamp = st.ColumnInt(from + 3);
+        r.level = st.ColumnInt(from + 4);
+        r.mode = st.ColumnInt(from + 5);
+        r.flags = st.ColumnInt(from + 6);
+        r.quit = st.ColumnInt(from + 7);
+        r.bests = st.ColumnText(from + 8);
+        return r;
+    }
+
+    Created InsertUser(const std::string& user, const std::string& hash, int64_t created, std::string& error) {
+        Statement st(db_, "INSERT OR IGNORE INTO users(name, pwhash, created) VALUES(?1, ?2, ?3)");
+        if (!st.Ready()) return Fail(error), Created::Failed;
+        st.Text(1, user);
+        st.Text(2, hash);
+        st.Int(3, created);
+        if (sqlite3_step(st.s) != SQLITE_DONE) {
+            Fail(error);
+            return Created::Failed;
+        }
+        return sqlite3_changes(db_) == 1 ? Created::Added : Created::Taken;
+    }
+
+    Stored InsertRecord(const std::string& user, const StoredRecord& r, int64_t received, std::string& error) {
         Statement st(db_,
                      "INSERT OR IGNORE INTO records(user, tableno, score, name, badges, stamp, level, mode, flags, "
                      "quit, bests, received) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12)");
@@ -109,58 +341,41 @@ public:
         st.Int(9, r.flags);
         st.Int(10, r.quit);
         st.Text(11, r.bests);
-        st.Int(12, int64_t(std::time(nullptr)));
-        if (sqlite3_step(st.s) != SQLITE_DONE) return Fail(error), Stored::Failed;
+        st.Int(12, received);
+        if (sqlite3_step(st.s) != SQLITE_DONE) {
+            Fail(error);
+            return Stored::Failed;
+        }
         return sqlite3_changes(db_) == 1 ? Stored::Added : Stored::AlreadyThere;
     }
 
-    bool Table(int64_t table, int limit, std::vector<StoredRecord>& rows, std::string& error) override {
-        std::lock_guard<std::mutex> g(lock_);
-        rows.clear();
+    bool DumpIn(const std::function<bool(const AccountRow&)>& account, const std::function<bool(const RecordRow&)>& record,
+                std::string& error) {
+        {
+            Statement st(db_, "SELECT name, pwhash, created FROM users ORDER BY rowid");
+            int rc;
+            while ((rc = sqlite3_step(st.s)) == SQLITE_ROW)
+                if (!account({st.ColumnText(0), st.ColumnText(1), st.ColumnInt(2)})) return false;
+            if (rc != SQLITE_DONE) {
+                Fail(error);
+                return false;
+            }
+        }
         Statement st(db_,
-                     "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received FROM records "
-                     "WHERE tableno = ?1 ORDER BY score DESC, stamp DESC LIMIT ?2");
-        if (!st.Ready()) return Fail(error), false;
-        st.Int(1, table);
-        st.Int(2, limit);
+                     "SELECT score, records.name, badges, stamp, level, mode, flags, quit, bests, user, pwhash, "
+                     "received FROM records JOIN users ON users.name = records.user ORDER BY records.id");
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-            StoredRecord r;
-            r.score = sqlite3_column_int64(st.s, 0);
-            r.name = st.ColumnText(1);
-            r.badges = sqlite3_column_int64(st.s, 2);
-            r.timestamp = sqlite3_column_int64(st.s, 3);
-            r.level = sqlite3_column_int64(st.s, 4);
-            r.mode = sqlite3_column_int64(st.s, 5);
-            r.flags = sqlite3_column_int64(st.s, 6);
-            r.quit = sqlite3_column_int64(st.s, 7);
-            r.bests = st.ColumnText(8);
-            r.received = sqlite3_column_int64(st.s, 9);
-            rows.push_back(r);
+            RecordRow row;
+            row.record = RecordAt(st, 0);
+            row.user = st.ColumnText(9);
+            row.userHash = st.ColumnText(10);
+            row.received = st.ColumnInt(11);
+            if (!record(row)) return false;
         }
-        if (rc != SQLITE_DONE) return Fail(error), false;
-        return true;
-    }
-
-    bool Healthy(std::string& error) override {
-        std::lock_guard<std::mutex> g(lock_);
-        Statement st(db_, "SELECT COUNT(*) FROM (SELECT 1 FROM users LIMIT 1)");
-        if (!st.Ready() || sqlite3_step(st.s) != SQLITE_ROW) return Fail(error), false;
-        return true;
-    }
-
-private:
-    // The reason of the last failure, with SQLite's own words and code.
-    void Fail(std::string& error) {
-        const int lastErrno = errno;  // called right after the failed call
-        const int code = sqlite3_extended_errcode(db_);
-        error = std::string("database: ") + sqlite3_errmsg(db_) + " (code " + std::to_string(code);
-        // What the system said, when a file operation was what failed.
-        const int primary = code & 0xff;
-        const int system = sqlite3_system_errno(db_) ? sqlite3_system_errno(db_) : lastErrno;
-        if ((primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN) && system != 0)
-            error += std::string(", system: ") + std::strerror(system);
-        error += ")";
+        if (rc == SQLITE_DONE) return true;
+        Fail(error);
+        return false;
     }
 
     sqlite3* db_ = nullptr;

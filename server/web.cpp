@@ -428,6 +428,7 @@ bool WebPages::Serve(const std::string& method, const std::string& url, const Ar
     // Read the count first: a record stored while the page is built makes
     // the next request build it again.
     key = std::to_string(stored_.load()) + "|" + key;
+    if (maxAge_ > 0) key = std::to_string(int64_t(std::time(nullptr)) / maxAge_) + "|" + key;
     std::shared_ptr<const Page> p = Cached(which, key);
     if (!p) {
         Page built;

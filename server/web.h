@@ -25,6 +25,9 @@ public:
                const ServiceConfig& config, Answer& answer);
     // Called after every record stored: the pages built before are out of date.
     void RecordStored() { ++stored_; }
+    // Other processes store records in the same database too: a page is then
+    // also rebuilt once it is older than the given seconds.
+    void SharedStore(int maxAgeSeconds) { maxAge_ = maxAgeSeconds; }
 
     // A built page, kept until what it was built from changes.
     struct Page {
@@ -40,6 +43,7 @@ private:
     std::mutex lock_;
     std::shared_ptr<const Page> pages_[4];  // the three tables, then the front page
     std::atomic<uint64_t> stored_{0};       // records stored since the start
+    int maxAge_ = 0;                        // 0: this process stores every record
 };
 
 // Text of 8-bit characters (the game's names and messages) as HTML text in

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "online/online.h"
 #include "platform/platform.h"
 
 FakeServer::FakeServer(std::function<std::string(const std::string&)> answer) : answer_(std::move(answer)) {
@@ -27,6 +28,11 @@ FakeServer::~FakeServer() {
     stop_ = true;
     thread_.join();
     plat::NetClose(listener_);
+}
+
+void FakeServer::Forget() {
+    std::lock_guard<std::mutex> g(lock_);
+    requests_.clear();
 }
 
 std::vector<std::string> FakeServer::Requests() {
@@ -50,6 +56,11 @@ void FakeServer::Run() {
         const std::string reply = answer_(request);
         if (reply == "<silent>") {
             while (!stop_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        } else if (reply.compare(0, 6, "<slow>") == 0) {
+            for (size_t i = 6; i < reply.size() && !stop_; ++i) {
+                if (!plat::NetWrite(conn, reply.substr(i, 1), 1000)) break;
+                for (int t = 0; t < 100 && !stop_; ++t) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
         } else {
             plat::NetWrite(conn, reply, 5000);
         }
@@ -75,22 +86,22 @@ ScoreServerProcess::~ScoreServerProcess() {
     std::filesystem::remove_all(folder, ec);
 }
 
-bool ScoreServerProcess::Start(const std::vector<std::string>& options) {
-    std::vector<std::string> args = {MRD_SCORE_SERVER, "--port", "0", "--db", db, "--motd", motd};
+bool ScoreServerProcess::Start(const std::vector<std::string>& options) { return Launch(options) && Listening(); }
+
+bool ScoreServerProcess::Launch(const std::vector<std::string>& options) {
+    std::vector<std::string> args = {MRD_SCORE_SERVER, "--port", "0", "--db", Store(), "--motd", motd};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     const std::string errPath = folder + "stderr.txt";
     int out[2];
-    if (pipe(out) != 0) return false;
+    if (pipe2(out, O_CLOEXEC) != 0) return false;
     const pid_t child = fork();
     if (child < 0) return false;
     if (child == 0) {
         prctl(PR_SET_PDEATHSIG, SIGTERM);  // no server outlives a killed test
         dup2(out[1], 1);
-        close(out[0]);
-        close(out[1]);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (err >= 0) dup2(err, 2);
         if (fileSizeLimit > 0) {
@@ -104,17 +115,24 @@ bool ScoreServerProcess::Start(const std::vector<std::string>& options) {
     }
     close(out[1]);
     pid = child;
+    output_ = out[0];
+    return true;
+}
+
+bool ScoreServerProcess::Listening() {
+    if (output_ < 0) return false;
     std::string line;
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (line.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until) {
-        pollfd p{out[0], POLLIN, 0};
+        pollfd p{output_, POLLIN, 0};
         if (poll(&p, 1, 100) <= 0) continue;
         char buf[256];
-        const ssize_t n = read(out[0], buf, sizeof buf);
+        const ssize_t n = read(output_, buf, sizeof buf);
         if (n <= 0) break;
         line.append(buf, size_t(n));
     }
-    close(out[0]);
+    close(output_);
+    output_ = -1;
     line = line.substr(0, line.find('\n'));  // the first address, when there are several
     const size_t colon = line.rfind(':');
     if (line.compare(0, 13, "listening on ") != 0 || colon == std::string::npos) {
@@ -135,6 +153,13 @@ int ScoreServerProcess::Stop() {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+void ScoreServerProcess::Kill() {
+    if (pid == 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    pid = 0;
+}
+
 std::string ScoreServerProcess::Log() const { return FileBytes(folder + "stderr.txt"); }
 
 std::string FileBytes(const std::string& path) {
@@ -142,4 +167,15 @@ std::string FileBytes(const std::string& path) {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+bool SettleOnline() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (OnlineBusy() && std::chrono::steady_clock::now() < until) {
+        OnlineStep();
+        SleepMs(1);
+    }
+    return !OnlineBusy();
 }

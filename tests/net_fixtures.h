@@ -12,12 +12,14 @@
 
 // Answers every connection with answer(request bytes); the request is read
 // up to its closing CR LF. An answer of "<silent>" keeps the connection open
-// without a word until the server stops.
+// without a word until the server stops; "<slow>" followed by a reply sends
+// that reply one byte a second.
 struct FakeServer {
     explicit FakeServer(std::function<std::string(const std::string&)> answer);
     ~FakeServer();
     std::string Address() const { return "127.0.0.1:" + std::to_string(port); }
     std::vector<std::string> Requests();
+    void Forget();  // the requests so far
     int port = 0;
 
 private:
@@ -42,19 +44,36 @@ struct ScoreServerProcess {
     // Starts the server on a free port, with more options when given; false
     // when it did not come up.
     bool Start(const std::vector<std::string>& options = {});
+    // Start in two halves, for starting several at once: Launch runs the
+    // program, Listening waits for its port.
+    bool Launch(const std::vector<std::string>& options = {});
+    bool Listening();
     // Ends it with SIGTERM and waits; its exit status (-1 when not running).
     int Stop();
+    // Ends it with SIGKILL, at once.
+    void Kill();
     // host:port as the server printed it ("[::1]:port" for IPv6).
     std::string Address() const { return address; }
     // What it wrote to standard error so far.
     std::string Log() const;
+    // What --db names: the SQLite file db unless set (e.g. a PostgreSQL URI).
+    std::string Store() const { return store.empty() ? db : store; }
     std::string folder;  // ends in '/': scores.db and motd.txt live here
     std::string db, motd;
+    std::string store;
     std::string address;
     int port = 0;
     int pid = 0;
     long fileSizeLimit = 0;  // bytes any file of the server may reach (0: no limit)
+
+private:
+    int output_ = -1;
 };
 
 // All bytes of a file ("" when it cannot be read).
 std::string FileBytes(const std::string& path);
+
+// Moves the online request on its way on (OnlineStep) until it has ended,
+// for at most 20 s; true when it has.
+bool SettleOnline();
+void SleepMs(int ms);

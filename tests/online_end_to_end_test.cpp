@@ -1,10 +1,12 @@
 // End to end: the real front end, driven by scripted input on the virtual
 // clock, against the real mrdangleton-scores on a free loopback port with
-// a fresh database. A new player registers, comes back with the wrong and
-// the right password, plays a game, submits it and sees it; a better
-// player ranks above; the database holds both records and no readable
-// password; with the server gone a refresh says so and keeps the rows; the
-// next start remembers the account.
+// a fresh database. A new player registers, comes back with a stale
+// remembered password and then the right one, plays a game, and one
+// refresh submits it and shows it; a better player ranks above; the
+// database holds both records and no readable password; with the server
+// gone a refresh says so and keeps the rows, and the next start's
+// automatic log-in says so too. The same over TLS, through a
+// TLS-terminating proxy with a certificate of the test's own authority.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -22,6 +24,7 @@
 #include "scores/table.h"
 #include "tests/harness.h"
 #include "tests/net_fixtures.h"
+#include "tests/tls_fixtures.h"
 
 namespace {
 
@@ -32,15 +35,29 @@ protected:
     TempProgramDir dir;
     VirtualMachine vm;
     ScoreServerProcess server;
+    std::string address;  // the score server as the build names it ("": the plain server)
+    std::string trust;    // the authorities the client trusts ("": the system's)
 
     // A start of the program, built with this server as its score server.
     void Start() {
         ASSERT_TRUE(StartUp());
         plat::FlushInput();
         Program.OnlineEnabled = 1;
-        Online.OnlineServer = server.Address();
+        Online.OnlineServer = address.empty() ? server.Address() : address;
+        HttpLimits.ThttpTrustFile = trust;
         Front = {};
-        Online.FieldFocus = 0;
+    }
+    // Front-end frames until nothing is on its way (a log-in's table
+    // download and a refresh's submission included).
+    static void Settle() {
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < 5000 && OnlineBusy(); ++i) {
+                FrontEndFrame();
+                SleepMs(1);
+            }
+            Frames(3);
+        }
+        ASSERT_FALSE(OnlineBusy());
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) FrontEndFrame();
@@ -81,8 +98,14 @@ protected:
     }
     static void ClickUserName() { Click(X + 40, H - 110); }
     static void ClickPassword() { Click(X + 40, H - 50); }
-    static void ClickLogin() { Click(X + 100, H - 20); }
-    static void ClickRefresh() { Click(X + 100, 130); }
+    static void ClickLogin() {
+        Click(X + 100, H - 20);
+        Settle();
+    }
+    static void ClickRefresh() {
+        Click(X + 100, 130);
+        Settle();
+    }
     // Escape, then a key on the farewell screen; true when the program ended.
     bool Quit() {
         int polls = 0;
@@ -153,15 +176,15 @@ TEST_F(OnlineEndToEnd, RegisterPlaySubmitSeeRankAndRemember) {
     EXPECT_EQ(Online.OnlineList.size(), 0u) << "no table yet, nothing to offer";
     ASSERT_TRUE(Quit());
 
-    // 2. Back again: the account is filled in; a wrong password, then the right one.
+    // 2. Back again: the account is filled in, but its password is stale
+    // (changed elsewhere): the automatic log-in fails and the form says so;
+    // then the right one.
     Start();
     EXPECT_EQ(ScoreBook.OnlineUser, "alice");
     EXPECT_EQ(ScoreBook.OnlinePassword, "s3cret");
+    ScoreBook.OnlinePassword = "wrong1";
     OpenOnlineTab();
-    ClickPassword();
-    Erase(6);
-    Type("wrong1");
-    ClickLogin();
+    Settle();
     EXPECT_EQ(Online.LoggedIn, 0);
     EXPECT_EQ(Online.LoginError, "WRONG PASSWORD");
     ClickPassword();
@@ -171,14 +194,14 @@ TEST_F(OnlineEndToEnd, RegisterPlaySubmitSeeRankAndRemember) {
     ClickLogin();
     ASSERT_EQ(Online.LoggedIn, 1) << Online.LoginError;
 
-    // 3. A game; the next refresh finds no table and offers the record, the one after shows it.
+    // 3. A game; the next refresh finds no table, offers the record and,
+    // once stored, shows it.
     PlayOneGame();
     ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
     const int64_t mine = ScoreBook.ScoreList.front()->Score;
     ASSERT_EQ(Front.CurrentTab, 1);
     ClickRefresh();
     EXPECT_EQ(Online.RefreshError, "");
-    ClickRefresh();
     ASSERT_EQ(Online.OnlineList.size(), 1u);
     EXPECT_EQ(Online.OnlineList.front()->Score, mine);
     EXPECT_EQ(RankOf("Player"), 1);
@@ -243,4 +266,47 @@ TEST_F(OnlineEndToEnd, RegisterPlaySubmitSeeRankAndRemember) {
     EXPECT_EQ(ScoreBook.OnlinePassword, "s3cret");
     EXPECT_EQ(Online.LoggedIn, 0);
     ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
+    // The tab tries the account by itself; the server is still away.
+    OpenOnlineTab();
+    Settle();
+    EXPECT_EQ(Online.LoggedIn, 0);
+    EXPECT_EQ(Online.LoginFailed, 1);
+    EXPECT_EQ(Online.LoginError, "SERVER UNREACHABLE");
+}
+
+TEST_F(OnlineEndToEnd, OverTlsRegisterPlayAndSeeTheRowThenLogInByItself) {
+    ASSERT_TRUE(server.Start());
+    TestCertificates certs({"localhost"}, {"127.0.0.1"});
+    TlsProxyProcess proxy;
+    ASSERT_TRUE(proxy.Start(certs, server.port)) << "socat terminating TLS";
+    address = "https://localhost:" + std::to_string(proxy.port);
+    trust = certs.authority;
+
+    Start();
+    OpenOnlineTab();
+    ClickUserName();
+    Type("carol");
+    Key(KeyTab);
+    Type("tls-pass1");
+    Key(KeyEnter);
+    ClickLogin();
+    ASSERT_EQ(Online.LoggedIn, 1) << Online.LoginError;
+    EXPECT_EQ(Online.OnlineLines[1], "Welcome to the tables");
+
+    PlayOneGame();
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
+    ClickRefresh();
+    EXPECT_EQ(Online.RefreshError, "");
+    ASSERT_EQ(Online.OnlineList.size(), 1u);
+    EXPECT_EQ(Online.OnlineList.front()->Score, ScoreBook.ScoreList.front()->Score);
+    EXPECT_EQ(RankOf("Player"), 1);
+
+    // The next start logs in by itself and brings the table.
+    ASSERT_TRUE(Quit());
+    Start();
+    EXPECT_EQ(Online.LoggedIn, 0);
+    OpenOnlineTab();
+    Settle();
+    ASSERT_EQ(Online.LoggedIn, 1) << Online.LoginError;
+    EXPECT_EQ(RankOf("Player"), 1);
 }

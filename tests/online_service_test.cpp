@@ -73,13 +73,23 @@ protected:
     }
     void TearDown() override { Online = {}; }
     void Serve(FakeServer& s) { Online.OnlineServer = s.Address(); }
+    static void Settle() { ASSERT_TRUE(SettleOnline()); }
     static void LogInAs(const std::string& user, const std::string& password) {
         ScoreBook.OnlineUser = user;
         ScoreBook.OnlinePassword = password;
         PerformLogin();
+        Settle();
     }
     static void Frames(int n) {
         for (int i = 0; i < n; ++i) FrontEndFrame();
+    }
+    // Front-end frames until no request is on its way.
+    static void SettleFrames() {
+        for (int i = 0; i < 3000 && OnlineBusy(); ++i) {
+            FrontEndFrame();
+            SleepMs(1);
+        }
+        ASSERT_FALSE(OnlineBusy());
     }
     // Points at (x, y) in virtual units; the next frame samples it.
     static void PointAt(int x, int y) {
@@ -120,6 +130,8 @@ TEST_F(OnlineService, LogInRepliesAndWhatTheFormSays) {
         {"wrong", HttpReply(200, "Wrong Password"), 0, "WRONG PASSWORD"},
         {"error status", HttpReply(500, "Password Correct|x"), 0, "SERVER ERROR 500"},
         {"not HTTP", "Password Correct|x", 0, "SERVER UNREACHABLE"},
+        // The body starts after the FIRST blank line: one inside the message stays in it.
+        {"message with a blank line", HttpReply(200, "Welcome!|Hello there\n\nafter the gap"), 1, ""},
     };
     for (const auto& c : cases) {
         Online = {};
@@ -132,6 +144,7 @@ TEST_F(OnlineService, LogInRepliesAndWhatTheFormSays) {
         EXPECT_EQ(Online.RefreshState, c.loggedIn ? int(RefreshRequested) : int(RefreshIdle)) << c.what;
         if (c.loggedIn) {
             EXPECT_EQ(Online.OnlineLines[1], "Hello there") << c.what;
+            EXPECT_EQ(Online.OnlineCount, 1) << c.what;
         }
         EXPECT_EQ(server.Requests().size(), 1u) << c.what;
     }
@@ -153,8 +166,15 @@ TEST_F(OnlineService, ShortNamesSendNothingAndTheInputIsCleanHex) {
     LogInAs("bobby", "abc");
     EXPECT_TRUE(server.Requests().empty());
     EXPECT_EQ(Online.LoginFailed, 1);
-    EXPECT_EQ(SubmitScore("00").status, 0);
-    EXPECT_TRUE(server.Requests().empty());
+    // Nor does a submission: the table comes down, the record stays home.
+    TableView.SubmissionCandidate = Record(5, 0);
+    Program.Difficulty = 0;
+    Online.RefreshState = RefreshFetching;
+    RefreshStep();
+    Settle();
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_NE(server.Requests()[0].find("/tables/"), std::string::npos);
+    server.Forget();
 
     ScoreBook.OnlineUser = "b&b|y";
     ScoreBook.OnlinePassword = "p:ss*word";
@@ -162,6 +182,7 @@ TEST_F(OnlineService, ShortNamesSendNothingAndTheInputIsCleanHex) {
     EXPECT_EQ(ScoreBook.OnlineUser, "b_b_y") << "cleaned by the next frame";
     EXPECT_EQ(ScoreBook.OnlinePassword, "p_ss_word");
     PerformLogin();
+    Settle();
     ASSERT_EQ(server.Requests().size(), 1u);
     const std::string request = server.Requests()[0];
     EXPECT_EQ(request.rfind("GET //enscore/login.php?week=275&input=", 0), 0u) << request;
@@ -262,13 +283,16 @@ TEST_F(OnlineService, TablesRowsAndTheSubmission) {
         Online.RefreshState = RefreshFetching;
         plat::Input().PressMouse(1);  // the button that asked is still held
         RefreshStep();
+        Settle();
         EXPECT_EQ(Online.RefreshState, int(RefreshDone)) << c.what;
         EXPECT_EQ(Online.RefreshError, "") << c.what;
         EXPECT_EQ(int(Online.OnlineList.size()), c.rows) << c.what;
         for (const ScoreRef& r : Online.OnlineList) EXPECT_EQ(r->GameMode, -(c.difficulty + 1)) << c.what;
         std::vector<std::string> asked = server.Requests();
         asked.erase(asked.begin(), asked.begin() + long(before));
-        EXPECT_EQ(Count(asked, "/enscore/tables/275/" + std::to_string(c.difficulty) + ".txt"), 1) << c.what;
+        // A stored submission brings the table down again.
+        EXPECT_EQ(Count(asked, "/enscore/tables/275/" + std::to_string(c.difficulty) + ".txt"), 1 + c.submissions)
+            << c.what;
         EXPECT_EQ(Count(asked, "scores.php?Week=275&Input="), c.submissions) << c.what;
         // Held button: still Done; released: Idle again.
         RefreshStep();
@@ -279,7 +303,8 @@ TEST_F(OnlineService, TablesRowsAndTheSubmission) {
         EXPECT_EQ(Online.Submitted, 0);
     }
     // The submission: account, the record's fields, the marker, its 30 bests.
-    const std::string submit = server.Requests().back();
+    const std::vector<std::string> asked = server.Requests();
+    const std::string submit = asked[asked.size() - 2];  // the table came down again after it
     ASSERT_NE(submit.find("scores.php"), std::string::npos);
     const std::string plain = Unscramble(InputOf(submit), "");
     ASSERT_EQ(plain.rfind("alice|", 0), 0u) << plain;
@@ -300,6 +325,7 @@ TEST_F(OnlineService, AFailedDownloadKeepsTheRowsAndSubmitsNothing) {
     ASSERT_EQ(Online.LoggedIn, 1);
     ScoreBook.ScoreList.push_back(Record(1, 0));
     OpenOnlineTab();
+    SettleFrames();
     ASSERT_EQ(Online.OnlineList.size(), 3u) << "the log-in asked for the table";
     EXPECT_EQ(Count(server.Requests(), "scores.php"), 1);
 
@@ -313,17 +339,19 @@ TEST_F(OnlineService, AFailedDownloadKeepsTheRowsAndSubmitsNothing) {
     for (const auto& f : failures) {
         tableReply = f.reply;
         Click(X + 100, 130);  // Refresh Scores
+        SettleFrames();
         EXPECT_EQ(Online.OnlineList.size(), 3u) << f.what;
         EXPECT_EQ(Online.RefreshError, f.error) << f.what;
         EXPECT_EQ(Count(server.Requests(), "scores.php"), 1) << f.what;
     }
     tableReply = HttpReply(200, TableBody(2, 0));
     Click(X + 100, 130);
+    SettleFrames();
     EXPECT_EQ(Online.OnlineList.size(), 2u);
     EXPECT_EQ(Online.RefreshError, "");
 }
 
-TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsInTheNext) {
+TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsFromTheNext) {
     FakeServer server([](const std::string& req) {
         return req.find("/tables/") != std::string::npos ? HttpReply(200, TableBody(4, 0))
                                                          : HttpReply(200, "Welcome!|hi");
@@ -331,6 +359,7 @@ TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsInTheNext) {
     Serve(server);
     LogInAs("alice", "secret");
     OpenOnlineTab();
+    SettleFrames();
     ASSERT_EQ(Online.OnlineList.size(), 4u);
     auto other = Record(50, -2);  // a row of the Medium table stays
     Online.OnlineList.push_back(other);
@@ -341,8 +370,10 @@ TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsInTheNext) {
     EXPECT_EQ(Online.RefreshState, int(RefreshFetching));
     const size_t asked = server.Requests().size();
     Frames(1);
+    EXPECT_TRUE(OnlineBusy()) << "the download starts in the next frame";
+    SettleFrames();
     EXPECT_EQ(server.Requests().size(), asked + 1);
-    EXPECT_EQ(Online.OnlineList.size(), 5u) << "downloaded in the next";
+    EXPECT_EQ(Online.OnlineList.size(), 5u);
     Frames(3);
     EXPECT_EQ(server.Requests().size(), asked + 1) << "a held button refreshes once";
     plat::Input().ReleaseMouse(1);
@@ -413,6 +444,8 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     PointAt(X + 100, H - 20);
     plat::Input().PressMouse(1);
     Frames(5);
+    SettleFrames();
+    Frames(2);
     plat::Input().ReleaseMouse(1);
     Frames(1);
     EXPECT_EQ(server.Requests().size(), 1u);
@@ -421,6 +454,7 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     plat::Input().PressMouse(1);
     plat::Input().ReleaseMouse(1);
     Frames(3);
+    SettleFrames();
     EXPECT_EQ(server.Requests().size(), 2u);
 
     // Tab with no field focused is the settings key again.

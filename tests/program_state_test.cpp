@@ -161,6 +161,10 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     Screen.ModeCount = 3;
     Assets.OrbImage = 77;
     DebugFile.DebugLogPath = "somewhere";
+    HttpLimits.ThttpTrustFile = "ca.pem";
+    Online.AutoLoginTried = 1;
+    Online.OnlinePending.kind = OnlineTableRequest;
+    Online.OnlinePending.http = std::make_unique<Thttp>();
 
     // One value of each struct, as a fresh struct of its kind has it.
     struct Probe {
@@ -194,8 +198,8 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
          }},
         {"Panel", [] { return Panel.SettingsSlide == PanelState{}.SettingsSlide; }},
         {"SelfTest", [] { return SelfTest.EngineTestBest == EngineTestState{}.EngineTestBest; }},
-        {"HttpLimits", [] { return HttpLimits.ThttpReplyCap == ThttpState{}.ThttpReplyCap; }},
-        {"Online", [] { return Online.FieldFocus == 0 && Online.OnlineCount == 0; }},
+        {"HttpLimits", [] { return HttpLimits.ThttpReplyCap == ThttpState{}.ThttpReplyCap && HttpLimits.ThttpTrustFile.empty(); }},
+        {"Online", [] { return Online.FieldFocus == 0 && Online.OnlineCount == 0 && Online.AutoLoginTried == 0 && !Online.OnlinePending.http; }},
         {"AboutText", [] { return AboutText.AboutLines[40].empty(); }},
         {"Front", [] { return Front.SlideStep == FrontEndState{}.SlideStep; }},
     };

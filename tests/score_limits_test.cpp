@@ -1,10 +1,15 @@
 // The score server's counts of failed log-ins and new accounts, on a clock
 // the test moves: the limit per account and per address, the lock that
 // doubles at each repeat, what a right password and a quiet day forget,
-// and new accounts an hour.
+// and new accounts an hour. Each rule holds for the counts in memory and
+// for the counts shared in a database (a SQLite file, a database of a
+// throwaway PostgreSQL cluster).
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "server/limits.h"
+#include "tests/pg_cluster.h"
 
 namespace {
 
@@ -21,10 +26,44 @@ void FailTimes(LoginLimits& l, int n, const std::string& account, const std::str
     for (int i = 0; i < n; ++i) l.Failed(account, address, at);
 }
 
+// Where a test's counts live: "memory", "sqlite" or "postgresql".
+class Limits : public ::testing::TestWithParam<const char*> {
+protected:
+    // New counts of their own (a new database for the shared ones).
+    LoginLimits& Make() {
+        const std::string kind = GetParam();
+        if (kind == "memory") {
+            limits_.push_back(std::make_unique<LoginLimits>(Settings()));
+            return *limits_.back();
+        }
+        std::string name, error;
+        const std::string n = std::to_string(limits_.size());
+        if (kind == "sqlite") {
+            name = "sqlite:" + cluster_.folder + "limits" + n + ".db";
+        } else if (cluster_.Running() || cluster_.Start(error)) {
+            name = cluster_.NewDatabase("limits" + n);
+        }
+        std::unique_ptr<ScoreStore> store = name.empty() ? nullptr : OpenStore(name, StoreSettings(), error);
+        if (!store) {
+            ADD_FAILURE() << "no store " << name << ": " << error;
+            limits_.push_back(std::make_unique<LoginLimits>(Settings()));
+            return *limits_.back();
+        }
+        stores_.push_back(std::move(store));
+        limits_.push_back(std::make_unique<SharedLoginLimits>(Settings(), *stores_.back()));
+        return *limits_.back();
+    }
+
+private:
+    PostgresCluster cluster_;  // its folder holds the SQLite files too
+    std::vector<std::unique_ptr<ScoreStore>> stores_;
+    std::vector<std::unique_ptr<LoginLimits>> limits_;
+};
+
 }  // namespace
 
-TEST(LoginLimits, TenFailuresAMinuteLockTheAccountForLongerEachTime) {
-    LoginLimits l(Settings());
+TEST_P(Limits, TenFailuresAMinuteLockTheAccountForLongerEachTime) {
+    LoginLimits& l = Make();
     FailTimes(l, 9, "alice", "1.1.1.1", 100);
     EXPECT_EQ(l.Wait("alice", "1.1.1.1", 100), 0);
     l.Failed("alice", "1.1.1.1", 100);
@@ -42,14 +81,14 @@ TEST(LoginLimits, TenFailuresAMinuteLockTheAccountForLongerEachTime) {
     EXPECT_LE(l.Wait("alice", "6.6.6.6", 1020), LoginLimits::MaxLock);
 }
 
-TEST(LoginLimits, FailuresSpreadOverMinutesAreNotLocked) {
-    LoginLimits l(Settings());
+TEST_P(Limits, FailuresSpreadOverMinutesAreNotLocked) {
+    LoginLimits& l = Make();
     for (int minute = 0; minute < 10; ++minute) FailTimes(l, 9, "alice", "1.1.1." + std::to_string(minute), minute * 61.0);
     EXPECT_EQ(l.Wait("alice", "9.9.9.9", 700), 0);
 }
 
-TEST(LoginLimits, ARightPasswordForgetsTheAccountNotTheAddress) {
-    LoginLimits l(Settings());
+TEST_P(Limits, ARightPasswordForgetsTheAccountNotTheAddress) {
+    LoginLimits& l = Make();
     FailTimes(l, 10, "alice", "1.1.1.1", 100);
     l.Succeeded("alice");  // e.g. a log-in that was already being checked
     EXPECT_EQ(l.Wait("alice", "2.2.2.2", 101), 0);
@@ -57,7 +96,7 @@ TEST(LoginLimits, ARightPasswordForgetsTheAccountNotTheAddress) {
     EXPECT_EQ(l.Wait("alice", "2.2.2.2", 200), 60) << "its first lock again";
 
     // One address guessing many accounts: 30 a minute, whatever the names.
-    LoginLimits m(Settings());
+    LoginLimits& m = Make();
     for (int i = 0; i < 30; ++i) {
         m.Failed("name" + std::to_string(i), "6.6.6.6", 100);
         m.Succeeded("name" + std::to_string(i));
@@ -66,8 +105,8 @@ TEST(LoginLimits, ARightPasswordForgetsTheAccountNotTheAddress) {
     EXPECT_EQ(m.Wait("fresh", "7.7.7.7", 100), 0);
 }
 
-TEST(LoginLimits, AQuietDayStartsAfresh) {
-    LoginLimits l(Settings());
+TEST_P(Limits, AQuietDayStartsAfresh) {
+    LoginLimits& l = Make();
     FailTimes(l, 10, "alice", "1.1.1.1", 0);
     FailTimes(l, 10, "alice", "1.1.1.1", 100);
     EXPECT_EQ(l.Wait("alice", "1.1.1.1", 100), 120);
@@ -76,8 +115,8 @@ TEST(LoginLimits, AQuietDayStartsAfresh) {
     EXPECT_EQ(l.Wait("alice", "1.1.1.1", nextDay), 60);
 }
 
-TEST(LoginLimits, NewAccountsPerAddressAnHour) {
-    LoginLimits l(Settings());
+TEST_P(Limits, NewAccountsPerAddressAnHour) {
+    LoginLimits& l = Make();
     EXPECT_EQ(l.SignUp("1.1.1.1", 0), 0);
     EXPECT_EQ(l.SignUp("1.1.1.1", 10), 0);
     EXPECT_EQ(l.SignUp("1.1.1.1", 20), 0);
@@ -88,3 +127,6 @@ TEST(LoginLimits, NewAccountsPerAddressAnHour) {
     EXPECT_EQ(l.SignUp("1.1.1.1", 3599), 1);
     EXPECT_EQ(l.SignUp("1.1.1.1", 3600), 0) << "the first one is an hour old";
 }
+
+INSTANTIATE_TEST_SUITE_P(Counts, Limits, ::testing::Values("memory", "sqlite", "postgresql"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });

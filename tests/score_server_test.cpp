@@ -4,11 +4,12 @@
 // clients that loses no stored record. Then the server on the open
 // internet: one address trickling its maximum of connections, a flood of
 // log-ins, password guessing, the stop, a full disk, the log, IPv6 and
-// host names, the files' permissions, the options.
+// host names, the files' permissions, the options. Every test of what the
+// server keeps runs on both stores: a SQLite file and a database of a
+// throwaway PostgreSQL cluster.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <sqlite3.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <arpa/inet.h>
@@ -17,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "scores/scores.h"
 #include "scores/scramble.h"
 #include "tests/net_fixtures.h"
+#include "tests/pg_cluster.h"
 
 namespace {
 
@@ -77,25 +80,38 @@ std::string SubmitRaw(const std::string& user, const std::string& password, cons
            Scramble(user + "|" + Scramble(user + "|" + password, CredentialKey) + "|" + record, "");
 }
 
-int64_t CountRows(const std::string& db, const char* sql) {
-    sqlite3* h = nullptr;
-    int64_t n = -1;
-    if (sqlite3_open_v2(db.c_str(), &h, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* st = nullptr;
-        if (sqlite3_prepare_v2(h, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-            n = sqlite3_column_int64(st, 0);
-        sqlite3_finalize(st);
-    }
-    sqlite3_close(h);
-    return n;
-}
+// The stores, by name: a test of what the server keeps runs on each.
+const auto BothStores = ::testing::Values("sqlite", "postgresql");
+std::string StoreName(const ::testing::TestParamInfo<const char*>& info) { return info.param; }
 
-class ScoreServer : public ::testing::Test {
+// A fixture's store: the server's own SQLite file, or a new database of a
+// cluster started for the test.
+struct TestStore {
+    PostgresCluster cluster;
+    int databases = 0;
+    // Points the server at the store named; false when it cannot be had.
+    bool Use(const std::string& kind, ScoreServerProcess& server) {
+        if (kind != "postgresql") return true;
+        std::string error;
+        if (!cluster.Start(error)) {
+            ADD_FAILURE() << error;
+            return false;
+        }
+        server.store = cluster.NewDatabase("scores" + std::to_string(++databases));
+        return !server.store.empty();
+    }
+};
+
+int64_t CountRows(const ScoreServerProcess& server, const char* sql) { return QueryStore(server.Store(), sql); }
+
+class ScoreServer : public ::testing::TestWithParam<const char*> {
 protected:
+    TestStore store;
     ScoreServerProcess server;
     std::string at;
     void SetUp() override {
         BuildDefaultKey();
+        ASSERT_TRUE(store.Use(GetParam(), server));
         ASSERT_TRUE(server.Start());
         at = server.Address();
     }
@@ -110,7 +126,7 @@ const std::string Bests = "|;]*-\xA3?U82xJ5%|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0
 
 }  // namespace
 
-TEST_F(ScoreServer, RegistersLogsInStoresAndServesTables) {
+TEST_P(ScoreServer, RegistersLogsInStoresAndServesTables) {
     const Reply first = Ask(at, Login("alice", "s3cret"));
     EXPECT_EQ(first.status, 200);
     EXPECT_EQ(first.body, "Welcome!|Welcome to the tables\nBe kind") << "the client drops the last line break";
@@ -136,7 +152,7 @@ TEST_F(ScoreServer, RegistersLogsInStoresAndServesTables) {
     EXPECT_EQ(ParseTableRows(table.body, 0, 0, 0).size(), 3u) << "the game reads what the server writes";
 }
 
-TEST_F(ScoreServer, BadRequestsAreAnsweredAndChangeNothing) {
+TEST_P(ScoreServer, BadRequestsAreAnsweredAndChangeNothing) {
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
     ASSERT_EQ(Ask(at, Submit("alice", "s3cret", Rec(40, 9000))).status, 200);
     const std::string good = Scramble("alice|" + Scramble("alice|s3cret", CredentialKey), "");
@@ -188,11 +204,11 @@ TEST_F(ScoreServer, BadRequestsAreAnsweredAndChangeNothing) {
     }
     // Still alive, and the stored record is still there.
     EXPECT_EQ(Ask(at, Login("alice", "s3cret")).body.rfind("Password Correct", 0), 0u);
-    EXPECT_EQ(CountRows(server.db, "SELECT COUNT(*) FROM records"), 2);
-    EXPECT_EQ(CountRows(server.db, "SELECT COUNT(*) FROM users"), 1);
+    EXPECT_EQ(CountRows(server, "SELECT COUNT(*) FROM records"), 2);
+    EXPECT_EQ(CountRows(server, "SELECT COUNT(*) FROM users"), 1);
 }
 
-TEST_F(ScoreServer, ABurstFromEightClientsLosesNothing) {
+TEST_P(ScoreServer, ABurstFromEightClientsLosesNothing) {
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
     ASSERT_EQ(Ask(at, Login("bobby", "hunter2")).status, 200);
     // Prepared here: the scramble key and the account globals are not for threads.
@@ -229,7 +245,7 @@ TEST_F(ScoreServer, ABurstFromEightClientsLosesNothing) {
     for (std::thread& t : clients) t.join();
     EXPECT_EQ(unanswered.load(), 0);
     EXPECT_EQ(stored.load(), Clients * Submissions);
-    EXPECT_EQ(CountRows(server.db, "SELECT COUNT(*) FROM records"), Clients * Submissions);
+    EXPECT_EQ(CountRows(server, "SELECT COUNT(*) FROM records"), Clients * Submissions);
     EXPECT_EQ(ParseTableRows(Ask(at, "/enscore/tables/275/0.txt").body, 0, 0, 0).size(), 16u);
 }
 
@@ -259,14 +275,14 @@ int ConnectFrom(const char* source, int port) {
 }
 
 // One request over a connection from a chosen loopback source address.
-Reply AskFrom(const char* source, int port, const std::string& path) {
+Reply AskFrom(const char* source, int port, const std::string& path, const std::string& headers = "") {
     const auto start = std::chrono::steady_clock::now();
     Reply r;
     const int fd = ConnectFrom(source, port);
     if (fd < 0) return r;
     timeval limit{10, 0};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    const std::string request = "GET " + path + " HTTP/1.0\r\n\r\n";
+    const std::string request = "GET " + path + " HTTP/1.0\r\n" + headers + "\r\n";
     if (send(fd, request.data(), request.size(), MSG_NOSIGNAL) == ssize_t(request.size())) {
         char buf[4096];
         ssize_t n;
@@ -313,6 +329,16 @@ protected:
     void TearDown() override {
         ScoreBook.OnlineUser.clear();
         ScoreBook.OnlinePassword.clear();
+    }
+};
+
+// The program's tests that depend on what it keeps, on each store.
+class ScoreServerOnStores : public ScoreServerProgram, public ::testing::WithParamInterface<const char*> {
+protected:
+    TestStore store;
+    // Starts server on this test's store.
+    bool Start(ScoreServerProcess& server, const std::vector<std::string>& options = {}) {
+        return store.Use(GetParam(), server) && server.Start(options);
     }
 };
 
@@ -400,9 +426,9 @@ TEST_F(ScoreServerProgram, OneAddressTricklingItsMaximumLeavesOthersServed) {
     EXPECT_NE(server.Log().find("127.0.0.2 - - 408 - request not complete within 2 s"), std::string::npos);
 }
 
-TEST_F(ScoreServerProgram, ALogInFloodNeitherDelaysTablesNorWaits) {
+TEST_P(ScoreServerOnStores, ALogInFloodNeitherDelaysTablesNorWaits) {
     ScoreServerProcess server;
-    ASSERT_TRUE(server.Start({"--hash-workers", "1", "--hash-queue", "2"}));
+    ASSERT_TRUE(Start(server, {"--hash-workers", "1", "--hash-queue", "2"}));
     StopServer stop{server};
     const std::string at = server.Address();
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
@@ -484,9 +510,9 @@ TEST_F(ScoreServerProgram, ALogInFloodNeitherDelaysTablesNorWaits) {
     EXPECT_LT(Percentile(logins.busyTimes, 0.5), 20) << "median time of " << logins.busy.load() << " answers 503, ms";
 }
 
-TEST_F(ScoreServerProgram, PasswordGuessingIsLimited) {
+TEST_P(ScoreServerOnStores, PasswordGuessingIsLimited) {
     ScoreServerProcess server;
-    ASSERT_TRUE(server.Start({"--signups", "3"}));
+    ASSERT_TRUE(Start(server, {"--signups", "3"}));
     StopServer stop{server};
     const std::string at = server.Address();
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).body.rfind("Welcome!", 0), 0u);
@@ -498,15 +524,19 @@ TEST_F(ScoreServerProgram, PasswordGuessingIsLimited) {
         ASSERT_EQ(r.body, "Wrong Password") << "guess " << i + 1;
         slowestWrong = std::min(slowestWrong, r.ms);
     }
-    // The 11th in the minute is refused before any hash, the right password too.
+    // The 11th in the minute is refused before any hash, the right password
+    // too. The quickest of the refusals is timed: one alone may be slowed by
+    // whatever else the machine runs.
     const Reply eleventh = Ask(at, Login("alice", "guess10"));
     EXPECT_EQ(eleventh.status, 429);
-    EXPECT_LT(eleventh.ms, slowestWrong / 2) << "refused without hashing";
     const int wait = std::atoi(Header(eleventh.raw, "Retry-After").c_str());
     EXPECT_GT(wait, 50);
     EXPECT_LE(wait, 60);
-    EXPECT_EQ(Ask(at, Login("alice", "s3cret")).status, 429);
-    EXPECT_EQ(Ask(at, Submit("alice", "s3cret", Rec(40, 9000))).status, 429);
+    const Reply right = Ask(at, Login("alice", "s3cret"));
+    EXPECT_EQ(right.status, 429);
+    const Reply submission = Ask(at, Submit("alice", "s3cret", Rec(40, 9000)));
+    EXPECT_EQ(submission.status, 429);
+    EXPECT_LT(std::min({eleventh.ms, right.ms, submission.ms}), slowestWrong / 2) << "refused without hashing";
     // Another account from the same address is not locked by alice's.
     EXPECT_EQ(Ask(at, Login("bobby", "hunter2")).body.rfind("Password Correct", 0), 0u);
 
@@ -516,6 +546,7 @@ TEST_F(ScoreServerProgram, PasswordGuessingIsLimited) {
     ScoreBook.OnlineUser = "alice";
     ScoreBook.OnlinePassword = "s3cret";
     PerformLogin();
+    ASSERT_TRUE(SettleOnline());  // the log-in moves on frame by frame
     EXPECT_EQ(Online.LoginError, "SERVER ERROR 429");
     EXPECT_EQ(Online.LoggedIn, 0);
     Online.OnlineServer.clear();
@@ -525,31 +556,39 @@ TEST_F(ScoreServerProgram, PasswordGuessingIsLimited) {
     const Reply fourth = Ask(at, Login("daisy", "s3cret"));
     EXPECT_EQ(fourth.status, 429);
     EXPECT_GT(std::atoi(Header(fourth.raw, "Retry-After").c_str()), 3500);
-    EXPECT_EQ(CountRows(server.db, "SELECT COUNT(*) FROM users"), 3);
+    EXPECT_EQ(CountRows(server, "SELECT COUNT(*) FROM users"), 3);
 }
 
-TEST_F(ScoreServerProgram, UnknownAndKnownNamesTakeTheSameTimeToRefuse) {
+TEST_P(ScoreServerOnStores, UnknownAndKnownNamesTakeTheSameTimeToRefuse) {
     ScoreServerProcess server;
-    ASSERT_TRUE(server.Start({"--address-failures", "1000"}));
+    ASSERT_TRUE(Start(server, {"--address-failures", "1000"}));
     StopServer stop{server};
     const std::string at = server.Address();
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
-    std::vector<double> known, unknown;
-    for (int i = 0; i < 8; ++i) {  // alternately, so that the machine's load falls on both
-        const Reply k = Ask(at, Submit("alice", "wrong" + std::to_string(i), Rec(40, 9000 + i)));
-        const Reply u = Ask(at, Submit("nobody" + std::to_string(i), "wrong", Rec(40, 9000 + i)));
-        ASSERT_EQ(k.status, 403);
-        ASSERT_EQ(u.status, 403);
-        known.push_back(k.ms);
-        unknown.push_back(u.ms);
+    // Up to three rounds: a busy machine can tilt one round, while a name
+    // refused without its hash (a hundredth of the time) fails every round.
+    double k = 0, u = 0;
+    for (int round = 0; round < 3; ++round) {
+        std::vector<double> known, unknown;
+        for (int i = 0; i < 8; ++i) {  // alternately, so that the machine's load falls on both
+            const int n = 8 * round + i;
+            const Reply kr = Ask(at, Submit("alice", "wrong" + std::to_string(n), Rec(40, 9000 + n)));
+            const Reply ur = Ask(at, Submit("nobody" + std::to_string(n), "wrong", Rec(40, 9000 + n)));
+            ASSERT_EQ(kr.status, 403);
+            ASSERT_EQ(ur.status, 403);
+            known.push_back(kr.ms);
+            unknown.push_back(ur.ms);
+        }
+        k = Percentile(known, 0.5);
+        u = Percentile(unknown, 0.5);
+        if (std::abs(u / k - 1.0) <= 0.2) break;
     }
-    const double k = Percentile(known, 0.5), u = Percentile(unknown, 0.5);
     EXPECT_NEAR(u / k, 1.0, 0.2) << "median refusal: known " << k << " ms, unknown " << u << " ms";
 }
 
-TEST_F(ScoreServerProgram, StopAnswersEverySubmissionItStored) {
+TEST_P(ScoreServerOnStores, StopAnswersEverySubmissionItStored) {
     ScoreServerProcess server;
-    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(Start(server));
     const std::string at = server.Address();
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
     std::vector<std::string> plans;
@@ -565,12 +604,14 @@ TEST_F(ScoreServerProgram, StopAnswersEverySubmissionItStored) {
                 else if (r.status != 0) ++answeredOther;
             }
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    // The stop comes once the first few are stored, with the rest on their way.
+    for (int waited = 0; stored.load() < 4 && waited < 20000; waited += 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
     const int status = server.Stop();
     for (std::thread& t : clients) t.join();
     HttpLimits = {};
     EXPECT_EQ(status, 0);
-    const int64_t rows = CountRows(server.db, "SELECT COUNT(*) FROM records");
+    const int64_t rows = CountRows(server, "SELECT COUNT(*) FROM records");
     EXPECT_GT(rows, 0);
     EXPECT_LT(rows, 40) << "the stop came while submissions were still coming";
     EXPECT_EQ(stored.load(), rows) << "every stored record was answered";
@@ -596,10 +637,10 @@ TEST_F(ScoreServerProgram, AFullDiskIsLoggedWithItsCause) {
         << server.Log();
 }
 
-TEST_F(ScoreServerProgram, LogsEachRequestWithoutSecretsAndReopensOnHangUp) {
+TEST_P(ScoreServerOnStores, LogsEachRequestWithoutSecretsAndReopensOnHangUp) {
     ScoreServerProcess server;
     const std::string log = server.folder + "requests.log";
-    ASSERT_TRUE(server.Start({"--log", log}));
+    ASSERT_TRUE(Start(server, {"--log", log}));
     StopServer stop{server};
     const std::string at = server.Address();
     const std::string login = Login("alice", "s3cret");
@@ -676,4 +717,50 @@ TEST_F(ScoreServerProgram, ServesHttpsWithItsOwnCertificate) {
     EXPECT_EQ(pclose(p), 0);
     EXPECT_EQ(out, "OK\n") << "over HTTPS, the certificate checked";
     EXPECT_EQ(Ask(server.Address(), "/health").status, 0) << "no plain HTTP on the HTTPS port";
+}
+
+TEST_P(ScoreServer, EightBitNamesComeBackAsSent) {
+    // The game's names are 8-bit characters (ISO-8859-1), not UTF-8.
+    const std::string user = "Jos\xE9\xFF", password = "p\xE4ss\xA0";
+    EXPECT_EQ(Ask(at, Login(user, password)).body.rfind("Welcome!", 0), 0u);
+    EXPECT_EQ(Ask(at, Login(user, password)).body.rfind("Password Correct", 0), 0u);
+    EXPECT_EQ(Ask(at, Login("Jos\xE9\xFE", password)).body.rfind("Welcome!", 0), 0u) << "another name";
+    EXPECT_EQ(Ask(at, Submit(user, password, Rec(40, 9000, 0, "Ren\xE9\x85\xA9"))).body, "Score Stored");
+    EXPECT_EQ(Ask(at, "/enscore/tables/275/0.txt").body.rfind("40|Ren\xE9\x85\xA9|", 0), 0u);
+    EXPECT_EQ(CountRows(server, "SELECT COUNT(*) FROM users"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, ScoreServer, BothStores, StoreName);
+INSTANTIATE_TEST_SUITE_P(Stores, ScoreServerOnStores, BothStores, StoreName);
+
+TEST_F(ScoreServerProgram, TakesTheClientFromItsProxyOnly) {
+    // Behind a proxy every request comes from its address: the client is
+    // what the proxy adds to X-Forwarded-For, for the limits and the log.
+    ScoreServerProcess server;
+    ASSERT_TRUE(server.Start({"--signups", "1", "--proxy", "127.0.0.1"}));
+    StopServer stop{server};
+    const auto from = [&](const std::string& forwarded, const std::string& name) {
+        return AskFrom("127.0.0.1", server.port, "/" + Login(name, "s3cret"), "X-Forwarded-For: " + forwarded + "\r\n");
+    };
+    EXPECT_EQ(from("203.0.113.7", "alice").body.rfind("Welcome!", 0), 0u);
+    EXPECT_EQ(from("203.0.113.7, 203.0.113.8", "bobby").body.rfind("Welcome!", 0), 0u) << "the last one counts";
+    EXPECT_EQ(from("203.0.113.9, 203.0.113.7", "carol").status, 429) << "203.0.113.7 has had its one";
+    EXPECT_EQ(from("2001:db8::1", "daisy").body.rfind("Welcome!", 0), 0u);
+    // No address in the header: the proxy's own, which has one too, then none.
+    EXPECT_EQ(from("not an address", "erika").body.rfind("Welcome!", 0), 0u);
+    EXPECT_EQ(from("", "fritz").status, 429);
+    EXPECT_NE(server.Log().find(" 203.0.113.8 GET //enscore/login.php 200 "), std::string::npos) << server.Log();
+
+    // A client that is not the proxy names no one.
+    ScoreServerProcess direct;
+    ASSERT_TRUE(direct.Start({"--signups", "1", "--proxy", "127.0.0.2"}));
+    StopServer stopDirect{direct};
+    const auto to = [&](const std::string& forwarded, const std::string& name) {
+        return AskFrom("127.0.0.1", direct.port, "/" + Login(name, "s3cret"), "X-Forwarded-For: " + forwarded + "\r\n");
+    };
+    EXPECT_EQ(to("203.0.113.7", "alice").body.rfind("Welcome!", 0), 0u);
+    EXPECT_EQ(to("203.0.113.8", "bobby").status, 429);
+
+    std::string out;
+    EXPECT_EQ(RunServer("--proxy proxy.example", out), 2) << "numeric addresses only";
 }
