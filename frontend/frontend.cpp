@@ -10,6 +10,7 @@
 #include "core/settings.h"
 #include "frontend/about.h"
 #include "game/play.h"
+#include "game/watch.h"
 #include "input/controls.h"
 #include "menus/settings_panel.h"
 #include "online/online.h"
@@ -17,6 +18,8 @@
 #include "present/background.h"
 #include "present/draw.h"
 #include "present/frame.h"
+#include "present/messages.h"
+#include "scores/replay.h"
 #include "scores/scores.h"
 #include "scores/table.h"
 
@@ -89,6 +92,11 @@ static void DrawTabs(const Layout& l) {
     if (Front.CurrentTab == 0) {
         Backdrop.BackgroundTarget[0] = 0.2f, Backdrop.BackgroundTarget[1] = 0.0f, Backdrop.BackgroundTarget[2] = 1.0f;
         PrintAt(titleX, 50, "Hiscores", 1, 0);
+        UseFont(1, 1);
+        SetInk(200, 200, 255, 1);
+        PrintAt(titleX, 112, "Click a score, or pick one with Left/Right", 1, 0);
+        PrintAt(titleX, 128, "and Enter, to watch the game", 1, 0);
+        SetInk(255, 255, 255, 1);
     }
     if (Front.CurrentTab == 1) {
         // Reachable only when OnlineEnabled is 1 (a build that names a score server).
@@ -185,6 +193,34 @@ static void ChooseDifficulty(const Layout& l) {
     }
 }
 
+// The replay of a row: clicked, or chosen with Left/Right (or Page Up/Down)
+// and Enter on the Hiscore tab. Returns true when one was watched.
+static bool WatchRows() {
+    if (Front.CurrentTab == 0 && Online.FieldFocus == 0) {
+        if (plat::KeyHit(KeyArrowLeft) + plat::KeyHit(KeyPageUp) > 0) MoveKeyRow(ScoreBook.ScoreList, Program.Difficulty, 0, 0, -1);
+        if (plat::KeyHit(KeyArrowRight) + plat::KeyHit(KeyPageDown) > 0) MoveKeyRow(ScoreBook.ScoreList, Program.Difficulty, 0, 0, 1);
+        if (TableView.KeyRow > 0 && plat::KeyHit(KeyEnter) > 0) {
+            TableView.WatchRequest = KeyRowRecord(ScoreBook.ScoreList, Program.Difficulty, 0, 0);
+            Front.StartLatch = 1;  // this Enter starts no game
+        }
+    }
+    if (!TableView.WatchRequest) return false;
+    const ScoreRef s = TableView.WatchRequest;
+    TableView.WatchRequest.reset();
+    if (s->GameMode < 0) return false;  // online rows: the Online tab's own business
+    Replay r;
+    std::string why;
+    if (!LoadReplay(*s, r, why)) {
+        AddMessage("Cannot play this game back: " + why, 1);
+        return false;
+    }
+    WatchReplay(r, *s);
+    Front.EscapeLatch = 1;
+    Front.StartLatch = 1;
+    plat::FlushInput();
+    return true;
+}
+
 static bool TabKeyDown() {
     for (int k : {Key1, Key2, Key3, KeyF1, KeyF2, KeyF3})
         if (plat::KeyDown(k)) return true;
@@ -210,6 +246,7 @@ void FrontEndFrame() {
     ChooseTab(l);
     DrawTabs(l);
     DrawCornerHints();
+    if (WatchRows()) return;  // the next frame draws the table again
     // Keys typed into a log-in field (Z, Enter, the arrows) start nothing: a
     // start input must be let go after the field is left.
     if (focusAtStart != 0 || Online.FieldFocus != 0) Front.StartLatch = 1;

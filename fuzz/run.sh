@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Runs the fuzz targets, each for a given time, at low priority.
 # Usage: fuzz/run.sh <fuzz build folder> <seconds each> [target ...]
-#   targets: setup_file score_file wav get_field score_service song_file http_reply (default: all, one after another)
+#   targets: setup_file score_file wav get_field score_service song_file http_reply replay (default: all, one after another)
 # New inputs that reach new code go to <build>/corpus/<target>/ (the committed
 # seeds in fuzz/corpus/<target>/ are read, never written); a crash is saved
 # as <build>/artifacts/<target>-crash-... and makes the script fail.
 set -uo pipefail
 build="${1:?fuzz build folder}"; seconds="${2:?seconds}"; shift 2
 src="$(cd "$(dirname "$0")" && pwd)"
-targets=("$@"); [ ${#targets[@]} -gt 0 ] || targets=(setup_file score_file wav get_field score_service song_file http_reply)
+targets=("$@"); [ ${#targets[@]} -gt 0 ] || targets=(setup_file score_file wav get_field score_service song_file http_reply replay)
 status=0
 for t in "${targets[@]}"; do
   bin="$build/fuzz_$t"

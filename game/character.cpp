@@ -1,11 +1,11 @@
 // character.cpp — Mr Dangleton's motion and drawing, once per frame.
 //
 // Velocities are clamped, applied, slowed by friction and gravity; the floor
-// stops him and the side walls bounce him back with a small random change.
+// stops him and the side walls bounce him back with a small random change
+// drawn from the game's own stream.
 #include <cmath>
 
 #include "core/display.h"
-#include "core/random.h"
 #include "game/objects.h"
 #include "platform/platform.h"
 #include "present/draw.h"
@@ -46,11 +46,11 @@ void CharacterStep(bool draw) {
     }
     if (c.x < 8) {
         c.x = 8;
-        c.vx = std::fabs(c.vx) + Rnd(-0.75, 0.75);
+        c.vx = std::fabs(c.vx) + Game.GameRandom.Real(-0.75, 0.75);
     }
     if (c.x > W - 8) {
         c.x = W - 8;
-        c.vx = -(std::fabs(c.vx) + Rnd(-0.75, 0.75));
+        c.vx = -(std::fabs(c.vx) + Game.GameRandom.Real(-0.75, 0.75));
     }
     if (draw) DrawCharacter();
 }

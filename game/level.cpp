@@ -1,18 +1,19 @@
 // level.cpp — the game state, level construction and the anchor blocks.
 //
-// A level is laid out from the program's random generator seeded with the
-// level number and the difficulty, so it is the same every time it is built.
+// A level is laid out from the game's own random stream seeded with the
+// level number and the difficulty, so it is the same every time it is built;
+// the draws of the level's play follow on from the same stream.
 #include <algorithm>
 
 #include "core/display.h"
 #include "core/program.h"
-#include "core/random.h"
 #include "game/objects.h"
 #include "platform/platform.h"
 #include "present/draw.h"
 
 GameState Game;
 std::function<void(int)> PopSoundHook;
+
 
 int FullTime(int d) { return (60 - 10 * d) * 60; }
 int LevelBonus(int d) { return 220 - 30 * d; }
@@ -27,9 +28,9 @@ void ClearGameLists() {
 // A tint made of 0, 50 and 100, one of each, in a random arrangement.
 static void DrawTint(ll& b) {
     do {
-        b.r = Rand(0, 2) * 50;
-        b.g = Rand(0, 2) * 50;
-        b.b = Rand(0, 2) * 50;
+        b.r = Game.GameRandom.Int(0, 2) * 50;
+        b.g = Game.GameRandom.Int(0, 2) * 50;
+        b.b = Game.GameRandom.Int(0, 2) * 50;
     } while (!((b.r > 0 || b.g > 0 || b.b > 0) && b.r != b.g && b.b != b.r && b.g != b.b &&
                b.r + b.g + b.b < 200));
 }
@@ -37,16 +38,16 @@ static void DrawTint(ll& b) {
 void SetUpLevel(int level) {
     const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
     Game.AnchorList.clear();
-    SeedRnd(int64_t(level) + 3000 * int64_t(Program.Difficulty));
+    Game.GameRandom.Seed(int64_t(level) + 3000 * int64_t(Program.Difficulty));
 
     const int cols = W / 32;
     for (int row = 2; row <= H / 16 - 12; ++row) {
         auto left = std::make_shared<ck>();
-        left->x = Rand(0, cols);
+        left->x = Game.GameRandom.Int(0, cols);
         left->y = row;
         Game.AnchorList.push_back(left);
         auto right = std::make_shared<ck>();
-        right->x = Rand(0, cols) + cols;
+        right->x = Game.GameRandom.Int(0, cols) + cols;
         right->y = row;
         Game.AnchorList.push_back(right);
     }
@@ -55,8 +56,8 @@ void SetUpLevel(int level) {
     Game.BubbleList.clear();
     for (int i = 0; i < 5; ++i) {
         auto b = std::make_shared<ll>();
-        b->x = Rand(100, W - 100);
-        b->y = Rand(100, H - 200);
+        b->x = Game.GameRandom.Int(100, W - 100);
+        b->y = Game.GameRandom.Int(100, H - 200);
         DrawTint(*b);
         Game.BubbleList.push_back(b);
     }

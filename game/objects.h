@@ -8,6 +8,9 @@
 #include <list>
 #include <memory>
 
+#include "core/random.h"
+#include "scores/replay.h"
+
 // An anchor block on the 16-pixel grid.
 struct ck {
     int x = 0;  // column; the block's centre is at pixel x * 16
@@ -57,6 +60,11 @@ struct GameState {
     ObjectList<pe> RopeList;     // ropes in flight, held or falling
     Character Dangleton;         // Mr Dangleton himself
     RopeSide RopeSides[2];       // left and right
+    // The game's own random stream: SetUpLevel seeds it from the level and
+    // the difficulty, and only the game draws from it (the wall bounce, the
+    // rope's launch), so menus, effects and the music never change a game.
+    Random GameRandom;
+    Replay GameReplay;           // the game being played, recorded frame by frame (GameTick)
     int GameScore = 0;           // score of the game being played
     int GameEnd = 0;             // 0 while playing, 1 after a time out, 99 after quitting
     int Level = 0;               // level counter, 1 for the first (seeds the layout)
@@ -93,6 +101,13 @@ void DrawCharacter();
 void DrawRope(const pe& rope);
 // Draws one bubble: tinted, or swelling, inverted and fading once popped.
 void DrawBubble(const ll& bubble);
+// What the game reads of the controls in one frame: RopeLeftHeld when the
+// left rope's controls are active, RopeRightHeld for the right rope's.
+enum RopeControlBits { RopeLeftHeld = 1, RopeRightHeld = 2 };
+// The rope control bits of player 1's controls now.
+int ReadRopeControls();
+// Releases and fires the ropes by the given rope control bits.
+void RopeControlsFrom(int held);
 // Releases and fires the ropes from the left and right controls of player 1.
 void RopeControls();
 // Counts, draws, pops and retires the bubbles; draws only when draw is set.

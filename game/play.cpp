@@ -1,96 +1,18 @@
-// play.cpp — the game loop: starting a game, one frame, the end screen.
+// play.cpp — the game loop: one frame presented, the end screen, the record.
 //
-// Every frame fades the previous image instead of clearing it (the trail),
-// runs the objects in a fixed order, draws the time bar and the score and
-// ends in PresentFrame, whose pause menu may quit the game.
+// Every frame runs the game (tick.cpp) and ends in PresentFrame, whose pause
+// menu may quit the game; a finished game shows "Game Over", asks for the
+// name and records the score with the game's replay.
 #include "game/play.h"
-
-#include <algorithm>
-#include <iterator>
 
 #include "core/assets.h"
 #include "core/display.h"
-#include "core/fields.h"
 #include "core/program.h"
 #include "game/objects.h"
 #include "platform/platform.h"
 #include "present/draw.h"
 #include "present/frame.h"
-#include "scores/name_entry.h"
 #include "scores/record.h"
-
-void AddPoints(int points) { Game.GameScore += points; }
-
-void BeginGame() {
-    Game.GameScore = 0;
-    Game.GameBadges = 0;
-    std::fill(std::begin(Recording.BestTable) + 1, std::end(Recording.BestTable), 0);
-    Game.RopeSides[1].attached = 0;
-    Game.GameEnd = 0;
-    Game.UntouchedBefore = Game.UntouchedCounted = Game.BubblesCounted = 0;
-    SetUpLevel(1);
-    Game.Level = 1;
-    Game.TimeMax = FullTime(Program.Difficulty);
-    Game.TimeLeft = Game.TimeMax;
-}
-
-// The black strip along the bottom and the green time bar in it.
-static void DrawTimeBar() {
-    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
-    ResetDrawState();
-    SetInk(0, 0, 0, 1);
-    plat::DrawRect(0, float(H - 14), float(W), 14);
-    if (Game.TimeMax <= 0) return;
-    SetInk(0, 255, 0);
-    plat::DrawRect(2, float(H - 12), float(double(Game.TimeLeft) * (W - 4) / Game.TimeMax), 10);
-}
-
-// The score, top centre.
-static void DrawScore() {
-    UseFont(1, 4);
-    SetInk(0, 80, 0, 1);
-    PrintAt(Screen.VirtualWidth / 2, 20, Str(Game.GameScore), 1, 1);
-}
-
-void GameTick(bool draw) {
-    const int W = Screen.VirtualWidth, H = Screen.VirtualHeight;
-    if (draw) {
-        BeginFrame(0);
-        ResetDrawState();
-        SetInk(220, 230, 240, 0.6);
-        plat::DrawRect(0, 0, float(W), float(H));
-        DrawAnchors();
-    }
-    CharacterStep(draw);
-    RopeControls();
-    BubblePass(draw);
-    if (draw) ResetDrawState();
-    RopePass(draw);
-
-    // The clock stops once the last bubble is popped.
-    if (Game.UntouchedCounted > 0) --Game.TimeLeft;
-    if (draw) DrawTimeBar();
-    if (Game.TimeLeft <= 0) Game.GameEnd = 1;
-    if (Game.BubblesCounted == 0) {
-        ++Game.Level;
-        SetUpLevel(Game.Level);
-    }
-    if (draw) DrawScore();
-}
-
-void DrawGameScene() {
-    BeginFrame(1);
-    ResetDrawState();
-    SetInk(220, 230, 240, 1);
-    plat::DrawRect(0, 0, float(Screen.VirtualWidth), float(Screen.VirtualHeight));
-    DrawAnchors();
-    DrawCharacter();
-    for (const auto& b : Game.BubbleList) DrawBubble(*b);
-    ResetDrawState();
-    for (const auto& r : Game.RopeList) DrawRope(*r);
-    DrawTimeBar();
-    DrawScore();
-}
 
 int GameFrame() {
     GameTick(true);
@@ -126,7 +48,8 @@ void ShowGameOver() {
 void FinishGame() {
     plat::Sleep(1500);
     Program.InGame = 0;
-    EnterNameAndRecord(Game.GameScore, Game.GameBadges, Game.GameEnd == 99 ? 1 : 0);
+    Game.GameReplay.quit = Game.GameEnd == 99 ? 1 : 0;
+    EnterNameAndRecord(Game.GameScore, Game.GameBadges, Game.GameEnd == 99 ? 1 : 0, &Game.GameReplay);
 }
 
 void PlayGame() {
@@ -136,4 +59,3 @@ void PlayGame() {
     ShowGameOver();
     FinishGame();
 }
-

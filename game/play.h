@@ -11,11 +11,19 @@ void AddPoints(int points);
 // Plays one game on the chosen Difficulty; returns after name entry and
 // RecordScore.
 void PlayGame();
-// Starts a game: score 0, level 1 built, a full time bar.
+// Starts a game: score 0, level 1 built, a full time bar, and a fresh
+// recording of it in GameReplay (difficulty and virtual size).
 void BeginGame();
-// Runs one frame's simulation in the fixed order, drawing it when draw is
-// set (everything but presenting); may set GameEnd to 1.
+// The game part of BeginGame: every game object, the score, the level and
+// the bar as a game starts, whatever was played before.
+void SetUpGame();
+// Reads player 1's rope controls, records them (and any change of the
+// virtual size) in GameReplay and runs the frame with them.
 void GameTick(bool draw);
+// Runs one frame's simulation in the fixed order with the given rope
+// control bits, drawing it when draw is set (everything but presenting);
+// may set GameEnd to 1. Nothing else of the machine is read.
+void RunFrame(int controls, bool draw);
 // Draws the game as it stands (no trails, nothing moves).
 void DrawGameScene();
 // One whole frame: GameTick, then PresentFrame. Returns GameEnd.

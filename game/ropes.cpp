@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "core/display.h"
-#include "core/random.h"
 #include "game/objects.h"
 #include "input/controls.h"
 #include "platform/platform.h"
@@ -17,10 +16,17 @@ static const int SideControls[2][2] = {{ControlLeft, ControlButton1}, {ControlRi
 // Sideways tip movement per flight sub-step of each side.
 static const double SideDirection[2] = {-4, 4};
 
-void RopeControls() {
-    bool active[2];
+int ReadRopeControls() {
+    int held = 0;
     for (int s = 0; s < 2; ++s)
-        active[s] = ControlValue(SideControls[s][0], 1) || ControlValue(SideControls[s][1], 1);
+        if (ControlValue(SideControls[s][0], 1) || ControlValue(SideControls[s][1], 1)) held |= 1 << s;
+    return held;
+}
+
+void RopeControls() { RopeControlsFrom(ReadRopeControls()); }
+
+void RopeControlsFrom(int held) {
+    const bool active[2] = {(held & RopeLeftHeld) != 0, (held & RopeRightHeld) != 0};
     for (int s = 0; s < 2; ++s) {
         RopeSide& side = Game.RopeSides[s];
         if (active[s]) continue;
@@ -38,7 +44,7 @@ void RopeControls() {
         rope->x = rope->px = Game.Dangleton.x;
         rope->y = rope->py = Game.Dangleton.y;
         rope->tx = SideDirection[s];
-        rope->ty = -Rnd(3, 5);
+        rope->ty = -Game.GameRandom.Real(3, 5);
         Game.RopeList.push_back(rope);
         side.rope = rope;
     }

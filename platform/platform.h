@@ -23,6 +23,8 @@ enum VirtualKey : int {
     KeyAlt = 18,         // either Alt
     KeyEscape = 27,
     KeySpace = 32,
+    KeyPageUp = 33,
+    KeyPageDown = 34,
     KeyArrowLeft = 37,
     KeyArrowUp = 38,
     KeyArrowRight = 39,
@@ -390,6 +392,9 @@ bool ReadFile(const std::string& path, std::string& bytes);
 // renamed over the old file; the folder is flushed too. Holds the folder's
 // lock meanwhile. False (and nothing changed) on failure.
 bool WriteFileAtomic(const std::string& path, const std::string& bytes);
+// Names of the regular files in a folder (where its files are written, when
+// writes are redirected), in no particular order; empty when it cannot be read.
+std::vector<std::string> ListFolder(const std::string& folder);
 // True when a file can be made in the folder (tried, not guessed).
 bool FolderWritable(const std::string& path);
 // Makes a folder and the folders above it. True when it exists afterwards.

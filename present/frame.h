@@ -20,7 +20,6 @@ struct FrameHooks {
     void (*applyGraphics)() = nullptr;  // the panel's "Apply": rebuilds the display and reloads the assets
     void (*farewell)() = nullptr;       // Alt+F4 or the close box: ends the program
     void (*joysticks)() = nullptr;      // every frame: follows pads plugged in or out
-    void (*scorePoints)(int points) = nullptr;  // AddFloater: the floating number's points go to the game
 };
 extern FrameHooks PresenterHooks;
 

@@ -26,7 +26,6 @@ void AddMessage(const std::string& text, int c) {
 }
 
 void AddFloater(int n, double x, double y, int r, int g, int b) {
-    if (PresenterHooks.scorePoints) PresenterHooks.scorePoints(n);
     auto f = std::make_shared<ore>();
     f->n = n;
     f->x = x;

@@ -28,8 +28,9 @@ struct MessageState {
 extern MessageState Messages;
 
 void AddMessage(const std::string& text, int c);
-// A floating number n at (x, y) in colour r, g, b; its points go to the
-// game through the presenter's scorePoints hook.
+// A floating number that rises from (x, y). It only shows the number: the
+// score is the game's own, made by its rules alone, so that a recorded
+// game re-plays to the same score.
 void AddFloater(int n, double x, double y, int r, int g, int b);
 // Draws and ages the floating numbers.
 void DrawFloaters();

@@ -84,6 +84,5 @@ void InstallProgramHooks() {
     PresenterHooks.applyGraphics = ApplyGraphics;
     PresenterHooks.farewell = EndProgram;
     PresenterHooks.joysticks = RefreshJoysticks;
-    PresenterHooks.scorePoints = AddPoints;
     RunGame = PlayGame;
 }

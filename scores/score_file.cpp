@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "core/setup_file.h"
 #include "platform/platform.h"
+#include "scores/replay.h"
 #include "scores/scores.h"
 #include "scores/scramble.h"
 
@@ -145,6 +146,8 @@ bool SaveScores() {
             for (const ScoreRef& s : ScoreBook.ScoreList)
                 if (s->GameMode >= 0) ScoreFile.ScoreFileKnown.insert(RecordIdentity(*s));
             ScoreFile.ScoreFileAccount = ScoreBook.OnlineUser + "|" + ScoreBook.OnlinePassword;
+            // A replay lives as long as its record is in the file.
+            PruneReplays(ScoreBook.ScoreList);
         } else {
             LogLine("\tCould not save the scores to " + where);
         }

@@ -47,6 +47,24 @@ bool BitSet(int64_t value, int n) {
     return (uint64_t(value) >> (n - 1)) & 1u;
 }
 
+void MoveKeyRow(const ScoreRefList& list, int mode, int level, int flags, int step) {
+    const Ranking k = RankTable(list, mode, level, flags);
+    int filled = 0;
+    while (filled < 25 && k.rows[size_t(filled + 1)]) ++filled;
+    if (filled == 0) {
+        TableView.KeyRow = 0;
+        return;
+    }
+    TableView.KeyRow = TableView.KeyRow == 0 ? (step > 0 ? 1 : filled) : TableView.KeyRow + step;
+    if (TableView.KeyRow < 1) TableView.KeyRow = filled;
+    if (TableView.KeyRow > filled) TableView.KeyRow = 1;
+}
+
+ScoreRef KeyRowRecord(const ScoreRefList& list, int mode, int level, int flags) {
+    if (TableView.KeyRow < 1 || TableView.KeyRow > 25) return nullptr;
+    return RankTable(list, mode, level, flags).rows[size_t(TableView.KeyRow)];
+}
+
 static bool Ranked(const Ranking& k, const ScoreRef& s) {
     for (int r = 1; r <= 25; ++r)
         if (k.rows[size_t(r)] == s) return true;
@@ -108,11 +126,19 @@ static void DrawRows(const Ranking& k, int X, int Wp, ScoreRef& hovered) {
         const ScoreRef& s = k.rows[size_t(r)];
         if (!s) continue;
         const int y = H - 589 + 17 * (r - 1);
+        if (TableView.KeyRow == r) hovered = s;
         if (TableView.SelectedEntry == 1000 + r && !hovered) hovered = s;
         SetInk(255, 255, 255, 1);
         if (MouseOver(X + 9, y, Wp, 18)) {
             hovered = s;
             if (plat::MouseDown(1)) TableView.SelectedEntry = 1000 + r;
+            // A click on a row asks for its replay.
+            if (Drawing.ClickLeft == 1) TableView.WatchRequest = s;
+        }
+        if (TableView.KeyRow == r) {
+            SetInk(255, 60, 60, 1);
+            PrintAt(X + 2, y, ">", 0, 0);
+            SetInk(255, 255, 255, 1);
         }
         PrintAt(X + 9, y, s->Name.substr(0, 24), 0, 0);
         PrintAt(X + Wp + 1, y, LastDigits(s->Score, 12), 2, 0);

@@ -17,6 +17,8 @@ struct TableState {
     int GraphScroll = 0;               // 0..1000 in steps of 8: how far the graph is scrolled back
     int SelectedEntry = 0;             // 0 none, n: n-th record newest first, 1000 + r: ranking row r
     ScoreRef SubmissionCandidate;      // the best record of the local table shown last (online service)
+    int KeyRow = 0;                    // 0 none, r: ranking row r chosen with the keys (to watch with Enter)
+    ScoreRef WatchRequest;             // a row clicked, or chosen and confirmed: the front end plays its replay
 };
 extern TableState TableView;
 
@@ -33,3 +35,8 @@ Ranking RankTable(const ScoreRefList& list, int mode, int level, int flags);
 void DrawScoreTable(ScoreRefList& list, int X, int Wp, int mode, int level, int flags, int draw);
 // True when bit n - 1 of value is set (n from 1).
 bool BitSet(int64_t value, int n);
+// Moves TableView.KeyRow by step (-1 up, +1 down) within the filled rows of
+// the table of (mode, level, flags); from none, down starts at the first row.
+void MoveKeyRow(const ScoreRefList& list, int mode, int level, int flags, int step);
+// The record of ranking row TableView.KeyRow of that table, or none.
+ScoreRef KeyRowRecord(const ScoreRefList& list, int mode, int level, int flags);

@@ -85,12 +85,12 @@ TEST_F(MessagesTest, MessageFlashesFor59FramesAndIsDrawn180Times) {
     EXPECT_EQ(plat::DrawCalls() - before, 360u) << "a band and a text on each of 180 frames";
 }
 
-TEST_F(MessagesTest, FloaterScoresAtOnceThenRisesAndFades) {
+TEST_F(MessagesTest, FloaterShowsItsNumberRisesAndFadesButNeverScores) {
     Assets.ExtraFonts[3] = plat::LoadFont(dir.files + "Common/SVBasicManual.ttf", 48);
     Game.GameScore = 10;
     Messages.ScrollX = 100;
     AddFloater(5, 400, 400, 255, 128, 0);
-    EXPECT_EQ(Game.GameScore, 15);
+    EXPECT_EQ(Game.GameScore, 10) << "the score is the game's own";
     ASSERT_EQ(Messages.FloaterList.size(), 1u);
     const std::shared_ptr<ore> f = Messages.FloaterList.front();
     EXPECT_EQ(f->t, 120);
@@ -120,5 +120,5 @@ TEST_F(MessagesTest, FloaterScoresAtOnceThenRisesAndFades) {
     EXPECT_FLOAT_EQ(plat::GetAlpha(), 1.f / 120) << "the last visible frame";
     DrawFloaters();
     EXPECT_TRUE(Messages.FloaterList.empty());
-    EXPECT_EQ(Game.GameScore, 15);
+    EXPECT_EQ(Game.GameScore, 10);
 }

@@ -126,7 +126,7 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     BeginGame();
     for (int i = 0; i < 900 && GameFrame() == 0; ++i) {}
     EXPECT_GT(Game.GameScore, 0) << "the swinging player pops bubbles";
-    RecordScore(Game.GameScore, 0, 0);
+    RecordScore(Game.GameScore, 0, 0, &Game.GameReplay);
     vm.input.onPoll = nullptr;
 
     Config.Settings[Master] = 7;
@@ -137,7 +137,7 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
     AddMessage("hello", 1);
     AddFloater(5, 10, 10, 255, 0, 0);
     PlaySfx(2);
-    Rand(0, 10);
+    Rand(0, 10);  // the program-wide stream (the game draws from its own)
     MusicBox.MusicSeed = 12345;
     MusicBox.MusicRandom.Seed(99);
     Frame.SettingsOpen = 1;
@@ -192,7 +192,10 @@ TEST(ProgramState, ResetAfterAGameGivesBackAFreshStart) {
         {"TableView", [] { return TableView.GraphScroll == TableState{}.GraphScroll; }},
         {"NameEntry", [] { return NameEntry.NameEntryActive == NameEntryState{}.NameEntryActive; }},
         {"Recording", [] { return !Recording.GameAwaitingName.waiting && Recording.BestTable[3] == 0; }},
-        {"Game", [] { return Game.GameEnd == 0 && Game.BubbleList.empty() && Game.GameScore == 0; }},
+        {"Game", [] {
+             return Game.GameEnd == 0 && Game.BubbleList.empty() && Game.GameScore == 0 &&
+                    Game.GameRandom.state[0] == Random{}.state[0] && Game.GameReplay.frames == 0;
+         }},
         {"Panel", [] { return Panel.SettingsSlide == PanelState{}.SettingsSlide; }},
         {"SelfTest", [] { return SelfTest.EngineTestBest == EngineTestState{}.EngineTestBest; }},
         {"HttpLimits", [] { return HttpLimits.ThttpReplyCap == ThttpState{}.ThttpReplyCap && HttpLimits.ThttpTrustFile.empty(); }},

@@ -342,6 +342,20 @@ bool WriteFileAtomic(const std::string& path, const std::string& bytes) {
     return ok;
 }
 
+std::vector<std::string> ListFolder(const std::string& folder) {
+    std::string dir = WritePath(Resolve(folder.empty() ? "./" : (folder.back() == '/' ? folder : folder + "/")));
+    if (dir.back() != '/') dir += '/';
+    std::vector<std::string> names;
+    if (DIR* d = opendir(dir.c_str())) {
+        while (dirent* e = readdir(d)) {
+            struct stat st;
+            if (lstat((dir + e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) names.push_back(e->d_name);
+        }
+        closedir(d);
+    }
+    return names;
+}
+
 int RemoveTempLeftovers(const std::string& folder) {
     std::string dir = WritePath(Resolve(folder.empty() ? "./" : (folder.back() == '/' ? folder : folder + "/")));
     if (dir.back() != '/') dir += '/';
