@@ -834,9 +834,9 @@ int main(int argc, char** argv) {
     }
 
     // Stop: no new connections, no new uploads; the open ones finish (their
-    // answers say "Connection: close"), for a bounded time; then the
-    // uploads still waiting for the verifier are answered 503, the hash
-    // workers run what is queued, and the rest is closed.
+    // answers say "Connection: close"), for a bounded time; then the hash
+    // workers run what is queued, the uploads still waiting for the
+    // verifier are answered 503, and the rest is closed.
     s.stopping = true;
     s.log.Line(std::string("mrdangleton-scores: ") + strsignal(sig) + ", finishing the requests in flight");
     for (MHD_Daemon* d : daemons) {
@@ -850,18 +850,21 @@ int main(int argc, char** argv) {
         s.trackChanged.wait_until(g, deadline, [&s] { return s.connections.empty(); });
         left = s.connections.size();
     }
-    if (s.verifier->Busy() > 0) {
-        s.log.Line("mrdangleton-scores: " + std::to_string(s.verifier->Busy()) +
-                   " replays not verified in time, answering them 503");
-        s.verifier->Stop(deadline);
-        // A moment for those answers to go out.
+    // The hash workers run what is queued (an upload among it goes on to
+    // the verifier, or is answered 503 when that is full); the verifier runs
+    // its queue until the deadline and answers the rest 503.
+    const size_t hashing = s.workers->Busy();
+    s.workers->Stop();
+    const size_t dropped = s.verifier->Stop(deadline);
+    if (dropped)
+        s.log.Line("mrdangleton-scores: " + std::to_string(dropped) + " replays not verified in time, answered 503");
+    if (left && (hashing || dropped)) {
+        // A moment for those late answers to go out.
         std::unique_lock<std::mutex> g(s.trackLock);
         s.trackChanged.wait_for(g, std::chrono::seconds(1), [&s] { return s.connections.empty(); });
         left = s.connections.size();
     }
-    s.verifier->Stop(deadline);
     if (left) s.log.Line("mrdangleton-scores: " + std::to_string(left) + " connections still open, closing them");
-    s.workers->Stop();
     for (MHD_Daemon* d : daemons) MHD_stop_daemon(d);
     quitWatchdog = true;
     watchdog.join();

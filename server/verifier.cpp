@@ -30,11 +30,11 @@ size_t ReplayVerifier::Busy() {
     return queue_.size() + (running_ ? 1 : 0);
 }
 
-void ReplayVerifier::Stop(std::chrono::steady_clock::time_point deadline) {
+size_t ReplayVerifier::Stop(std::chrono::steady_clock::time_point deadline) {
     std::deque<Job> left;
     {
         std::unique_lock<std::mutex> g(lock_);
-        if (!thread_.joinable()) return;
+        if (!thread_.joinable()) return 0;
         stopping_ = true;
         wake_.notify_all();
         wake_.wait_until(g, deadline, [this] { return queue_.empty() && !running_; });
@@ -45,6 +45,7 @@ void ReplayVerifier::Stop(std::chrono::steady_clock::time_point deadline) {
     for (Job& job : left)
         if (job.dropped) job.dropped();
     thread_.join();
+    return left.size() + droppedRunning_;
 }
 
 void ReplayVerifier::Run() {
@@ -62,6 +63,7 @@ void ReplayVerifier::Run() {
         const RerunResult result = simulate_(*job.replay, maxFrames_, cut_);
         // Stopped half-way: no verdict either way.
         if (cut_) {
+            droppedRunning_ = 1;
             if (job.dropped) job.dropped();
         } else if (job.done) {
             job.done(result);

@@ -41,8 +41,8 @@ public:
     // verifier is stopping.
     bool Submit(Job job);
     // Takes no more jobs, runs the queued ones until deadline, then drops
-    // what is left and ends the thread.
-    void Stop(std::chrono::steady_clock::time_point deadline);
+    // what is left and ends the thread. The number of jobs dropped.
+    size_t Stop(std::chrono::steady_clock::time_point deadline);
     // Jobs queued or running now.
     size_t Busy();
 
@@ -54,6 +54,7 @@ private:
     size_t queueLength_;
     bool running_ = false, stopping_ = false;
     std::atomic<bool> cut_{false};  // the running job is to stop now
+    size_t droppedRunning_ = 0;     // 1 when the running job was stopped half-way
     uint32_t maxFrames_;
     Simulate simulate_;
     std::thread thread_;
