@@ -1,7 +1,8 @@
 // The score server's databases: schema versions (an older database is
 // upgraded, a newer one refused), several servers on one PostgreSQL
 // database with one killed mid-burst, a database that goes away and comes
-// back, and the copy from SQLite to PostgreSQL.
+// back, and the copy from SQLite to PostgreSQL (and back, with the verified
+// records' replays).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>

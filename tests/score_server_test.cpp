@@ -4,9 +4,10 @@
 // clients that loses no stored record. Then the server on the open
 // internet: one address trickling its maximum of connections, a flood of
 // log-ins, password guessing, the stop, a full disk, the log, IPv6 and
-// host names, the files' permissions, the options. Every test of what the
-// server keeps runs on both stores: a SQLite file and a database of a
-// throwaway PostgreSQL cluster.
+// host names, the files' permissions, the options. Replays of real games
+// uploaded, verified, listed and downloaded, forgeries refused, the
+// verifier's bounded queue. Every test of what the server keeps runs on both
+// stores: a SQLite file and a database of a throwaway PostgreSQL cluster.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -355,7 +356,8 @@ TEST_F(ScoreServerProgram, HelpVersionAndBadOptions) {
     std::string out;
     EXPECT_EQ(RunServer("--help", out), 0);
     for (const char* option : {"--per-address N", "(16)", "--hash-workers N", "--hash-queue N", "--account-failures N",
-                               "--signups N", "--log FILE", "--tls-cert FILE", "--request-timeout S"})
+                               "--signups N", "--log FILE", "--tls-cert FILE", "--request-timeout S",
+                               "--replay-queue N", "--replay-frames N", "--verified-only"})
         EXPECT_NE(out.find(option), std::string::npos) << option << " in --help";
     EXPECT_EQ(RunServer("--version", out), 0);
     EXPECT_EQ(out.rfind("mrdangleton-scores ", 0), 0u);
@@ -365,8 +367,24 @@ TEST_F(ScoreServerProgram, HelpVersionAndBadOptions) {
     } cases[] = {
         {"--bogus", 2},      {"--port", 2},           {"--port 70000", 2},           {"--per-address 0", 2},
         {"--hash-queue x", 2}, {"--tls-cert /nonexistent", 2}, {"--port 0 --bind no.such.host.invalid", 1},
+        {"--replay-queue -1", 2}, {"--replay-frames 0", 2}, {"--replay-frames 648001", 2},
     };
     for (const auto& c : cases) EXPECT_EQ(RunServer(c.args, out), c.status) << c.args;
+}
+
+TEST_F(ScoreServerProgram, PlaysGamesWithoutAWindowLibrary) {
+    // The game's simulation is linked over the headless back end: no SDL
+    // (nor its image, font or sound libraries) in the server.
+    std::string libraries;
+    FILE* p = popen(("ldd " + std::string(MRD_SCORE_SERVER)).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) libraries.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_NE(libraries.find("libmicrohttpd"), std::string::npos) << libraries;
+    for (const char* lib : {"libSDL2", "libSDL2_ttf", "libpng", "libvorbis", "libX11"})
+        EXPECT_EQ(libraries.find(lib), std::string::npos) << lib << " in\n" << libraries;
 }
 
 TEST_F(ScoreServerProgram, OneAddressTricklingItsMaximumLeavesOthersServed) {
