@@ -816,7 +816,7 @@ std::string Upload(int port, const std::string& user, const std::string& passwor
 
 TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgeriesRefused) {
     ScoreServerProcess server;
-    ASSERT_TRUE(Start(server, {"--account-failures", "2"}));
+    ASSERT_TRUE(Start(server, {"--account-failures", "2", "--request-timeout", "2"}));
     StopServer stop{server};
     const std::string at = server.Address();
     const int port = server.port;
@@ -952,6 +952,28 @@ TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgerie
         const RawReply reply = Exchange(port, c.request);
         const std::string got = std::to_string(reply.status) + " " + reply.body;
         EXPECT_EQ(got.substr(0, c.answer.size()), c.answer) << c.what << ": " << got;
+    }
+
+    // An upload whose body trickles in is cut at the request's deadline.
+    {
+        const std::string request = UploadRequest("alice", "s3cret", EncodeReplay(honest));
+        const int fd = ConnectFrom("127.0.0.1", port);
+        ASSERT_GE(fd, 0);
+        size_t sent = request.size() - 40;
+        ASSERT_EQ(send(fd, request.data(), sent, MSG_NOSIGNAL), ssize_t(sent));
+        bool closed = false, logged = false;
+        for (int waited = 0; waited < 8000 && !(closed && logged); waited += 50) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // A byte every quarter second: never silent, never complete.
+            if (waited % 250 == 0 && !closed && sent < request.size())
+                closed = send(fd, request.data() + sent++, 1, MSG_NOSIGNAL) != 1;
+            closed = closed || ClosedByServer(fd);
+            logged = server.Log().find("408 - request not complete within 2 s") != std::string::npos;
+        }
+        close(fd);
+        EXPECT_TRUE(closed) << "the connection was left open";
+        EXPECT_TRUE(logged) << server.Log();
+        EXPECT_LT(sent, request.size());
     }
 
     // Wrong passwords count as failed log-ins: two in a row lock bobby out.
