@@ -906,6 +906,17 @@ TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgerie
         Replay r = stamped(base, 62007);
         cases.push_back({"an unknown account", r, RecordOf(r), "nobody", "hunter2", "403 Forbidden\n"});
     }
+    {
+        // Hands busy in every frame for longer than the game lasts: a body
+        // of hundreds of kilobytes, read whole and refused on its merits.
+        Replay r = stamped(base, 62008);
+        r.runs.clear();
+        r.frames = 0;
+        for (uint32_t f = 0; f < 400000; ++f) r.AddFrame(int(f % 3));
+        ASSERT_GT(EncodeReplay(r).size(), size_t(256 * 1024));
+        ASSERT_LE(EncodeReplay(r).size(), MaxReplayBytes);
+        cases.push_back({"a long game of wild hands", r, RecordOf(r), "bobby", "hunter2", "422 "});
+    }
     for (const Case& c : cases) {
         if (c.record.Timestamp) {
             ASSERT_EQ(Ask(at, Submit("bobby", "hunter2", c.record)).body, "Score Stored") << c.what;
@@ -920,7 +931,7 @@ TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgerie
     EXPECT_EQ(CountRows(server, "SELECT COUNT(*) FROM replays"), 2);
     for (int table = 0; table < 3; ++table) {
         const std::string file = Table(at, table, true);
-        for (int64_t stamp = 62000; stamp <= 62007; ++stamp)
+        for (int64_t stamp = 62000; stamp <= 62008; ++stamp)
             EXPECT_LE(ReplayIdIn(file, stamp), 0) << "record " << stamp << " stays unverified";
     }
 
