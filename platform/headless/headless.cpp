@@ -65,20 +65,6 @@ void SetVirtualResolution(int w, int h) {
 }
 int OutputWidth() { return VirtW; }
 int OutputHeight() { return VirtH; }
-PictureRect FitPicture(int areaW, int areaH, int virtW, int virtH) {
-    if (areaW <= 0 || areaH <= 0 || virtW <= 0 || virtH <= 0) return {0, 0, 0, 0};
-    int w = areaW, h = int(int64_t(areaW) * virtH / virtW);
-    if (h > areaH) {
-        h = areaH;
-        w = int(int64_t(areaH) * virtW / virtH);
-    }
-    if (areaW - w <= areaW / 100 && areaH - h <= areaH / 100) return {0, 0, areaW, areaH};
-    return {(areaW - w) / 2, (areaH - h) / 2, w, h};
-}
-void WindowToVirtual(float wx, float wy, int winW, int winH, int, int, int virtW, int virtH, float& vx, float& vy) {
-    vx = winW > 0 ? wx * float(virtW) / float(winW) : 0;
-    vy = winH > 0 ? wy * float(virtH) / float(winH) : 0;
-}
 void SubmitFrame() {}
 void Present(bool) {
     ++Presents;
