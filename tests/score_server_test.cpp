@@ -907,15 +907,18 @@ TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgerie
         cases.push_back({"an unknown account", r, RecordOf(r), "nobody", "hunter2", "403 Forbidden\n"});
     }
     {
-        // Hands busy in every frame for longer than the game lasts: a body
-        // of hundreds of kilobytes, read whole and refused on its merits.
+        // Hands busy in every frame of a long game: a body of hundreds of
+        // kilobytes, read whole and refused for its claim (a score that is
+        // not the record's), before any frame is played.
         Replay r = stamped(base, 62008);
         r.runs.clear();
         r.frames = 0;
         for (uint32_t f = 0; f < 400000; ++f) r.AddFrame(int(f % 3));
         ASSERT_GT(EncodeReplay(r).size(), size_t(256 * 1024));
         ASSERT_LE(EncodeReplay(r).size(), MaxReplayBytes);
-        cases.push_back({"a long game of wild hands", r, RecordOf(r), "bobby", "hunter2", "422 "});
+        Scores record = RecordOf(r);
+        record.Score += 7;
+        cases.push_back({"a long game of wild hands", r, record, "bobby", "hunter2", "422 Replay Refused: score "});
     }
     for (const Case& c : cases) {
         if (c.record.Timestamp) {
