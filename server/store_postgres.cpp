@@ -66,11 +66,13 @@ PGresult* Exec(PGconn* c, const char* sql, const std::vector<std::string>& param
 // The statements of every request, prepared once per connection.
 const char* const TableSql =
     "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, "
-    "CASE WHEN verified = 1 THEN id ELSE 0 END FROM records "
+    "CASE WHEN verified = 1 THEN id ELSE 0 END, COALESCE(verified_at, 0) FROM records "
+    "LEFT JOIN replays ON replays.record = records.id "
     "WHERE tableno = $1 ORDER BY score DESC, stamp DESC LIMIT $2";
 // Only the verified ones (the partial index holds just them).
 const char* const VerifiedTableSql =
-    "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, id FROM records "
+    "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, id, COALESCE(verified_at, 0) "
+    "FROM records LEFT JOIN replays ON replays.record = records.id "
     "WHERE tableno = $1 AND verified = 1 ORDER BY score DESC, stamp DESC LIMIT $2";
 const char* const HashSql = "SELECT pwhash FROM users WHERE name = $1";
 
@@ -167,6 +169,7 @@ public:
                 rows.push_back(RecordAt(r, i, 0));
                 rows.back().received = r.Int(i, 9);
                 rows.back().replayId = r.Int(i, 10);
+                rows.back().verifiedAt = r.Int(i, 11);
             }
             return Step::Done;
         });

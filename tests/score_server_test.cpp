@@ -581,7 +581,9 @@ TEST_P(ScoreServerOnStores, PasswordGuessingIsLimited) {
 
 TEST_P(ScoreServerOnStores, UnknownAndKnownNamesTakeTheSameTimeToRefuse) {
     ScoreServerProcess server;
-    ASSERT_TRUE(Start(server, {"--address-failures", "1000"}));
+    // A second round comes only when the first was tilted: the account must
+    // not be locked by then.
+    ASSERT_TRUE(Start(server, {"--address-failures", "1000", "--account-failures", "1000"}));
     StopServer stop{server};
     const std::string at = server.Address();
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
