@@ -357,7 +357,10 @@ private:
     static bool Unhex(const std::string& text, std::string& bytes) {
         if (text.size() % 2) return false;
         auto value = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
         };
         bytes.clear();
         bytes.reserve(text.size() / 2);
@@ -380,7 +383,8 @@ private:
         }
         Result keep(Exec(c,
                          "INSERT INTO replays(record, bytes, verified_at) VALUES($1, decode($2, 'hex'), $3) "
-                         "ON CONFLICT (record) DO UPDATE SET bytes = EXCLUDED.bytes, verified_at = EXCLUDED.verified_at",
+                         "ON CONFLICT (record) DO UPDATE SET bytes = EXCLUDED.bytes, "
+                         "verified_at = EXCLUDED.verified_at",
                          {std::to_string(id), hex, std::to_string(now)}));
         if (!keep.Ok()) return Fail(c, keep, why);
         stored = Stored::Added;

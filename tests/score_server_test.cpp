@@ -944,7 +944,8 @@ TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgerie
     // upload without a length; then the downloads that are not there.
     std::string damaged = EncodeReplay(stamped(base, 62003));
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x40);
-    const std::string input = UploadRequest("bobby", "hunter2", "").substr(0, UploadRequest("bobby", "hunter2", "").find(" HTTP/"));
+    const std::string head = UploadRequest("bobby", "hunter2", "");
+    const std::string input = head.substr(0, head.find(" HTTP/"));  // "POST //enscore/replay.php?..."
     const struct {
         const char* what;
         std::string request;
@@ -1030,7 +1031,8 @@ TEST_P(ScoreServerOnStores, VerifiedOnlyListsNoForgedRecord) {
 // table reads go on being answered; then a stop answers what is left.
 TEST_P(ScoreServerOnStores, AFullVerifierQueueIsAnswered503WhileTablesAreServed) {
     ScoreServerProcess server;
-    ASSERT_TRUE(Start(server, {"--replay-queue", "1", "--hash-workers", "4", "--hash-queue", "16", "--shutdown-wait", "0"}));
+    ASSERT_TRUE(Start(server,
+                      {"--replay-queue", "1", "--hash-workers", "4", "--hash-queue", "16", "--shutdown-wait", "0"}));
     const std::string at = server.Address();
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
     // Long games: each played to the end of its time.
