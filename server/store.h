@@ -52,7 +52,8 @@ struct RecordRow {
     StoredRecord record;
     int64_t received = 0;
     bool verified = false;
-    std::string replay;  // the bytes of its replay, when verified
+    std::string replay;      // the bytes of its replay, when verified
+    int64_t verifiedAt = 0;  // and when it was verified
 };
 
 // The count of failed log-ins (or the times of new accounts) of one key,

@@ -640,7 +640,7 @@ private:
         for (;;) {
             Result r(Exec(c,
                           "SELECT score, records.name, badges, stamp, level, mode, flags, quit, bests, \"user\", "
-                          "pwhash, received, id, verified, encode(bytes, 'hex') FROM records "
+                          "pwhash, received, id, verified, encode(bytes, 'hex'), verified_at FROM records "
                           "JOIN users ON users.name = records.\"user\" "
                           "LEFT JOIN replays ON replays.record = records.id "
                           "WHERE id > $1 ORDER BY id LIMIT $2",
@@ -656,6 +656,7 @@ private:
                 row.userHash = r.Text(i, 10);
                 row.received = r.Int(i, 11);
                 row.verified = r.Int(i, 13) == 1 && !PQgetisnull(r.r, i, 14);
+                if (row.verified) row.verifiedAt = r.Int(i, 15);
                 if (row.verified && !Unhex(r.Text(i, 14), row.replay)) {
                     error = "reading the records: a replay's bytes came back unreadable";
                     return false;
@@ -696,7 +697,7 @@ private:
             if (!same.Ok()) return Fail(c, same, why);
             if (same.Rows() != 1) continue;
             Stored stored = Stored::Failed;
-            const Step step = MarkIn(c, same.Int(0, 0), Hex(row.replay), Now(), stored, why);
+            const Step step = MarkIn(c, same.Int(0, 0), Hex(row.replay), row.verifiedAt, stored, why);
             if (step != Step::Done) return step;
             if (stored == Stored::Added) ++n.verified;
         }

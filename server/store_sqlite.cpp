@@ -300,7 +300,7 @@ private:
         const int rc = sqlite3_step(st.s);
         if (rc == SQLITE_DONE) return true;
         if (rc != SQLITE_ROW) return Fail(error), false;
-        const Stored s = MarkIn(st.ColumnInt(0), r.replay, Now(), error);
+        const Stored s = MarkIn(st.ColumnInt(0), r.replay, r.verifiedAt, error);
         if (s == Stored::Added) ++n.verified;
         return s != Stored::Failed;
     }
@@ -460,7 +460,7 @@ private:
         }
         Statement st(db_,
                      "SELECT score, records.name, badges, stamp, level, mode, flags, quit, bests, user, pwhash, "
-                     "received, verified, bytes FROM records JOIN users ON users.name = records.user "
+                     "received, verified, bytes, verified_at FROM records JOIN users ON users.name = records.user "
                      "LEFT JOIN replays ON replays.record = records.id ORDER BY records.id");
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
@@ -471,6 +471,7 @@ private:
             row.received = st.ColumnInt(11);
             row.verified = st.ColumnInt(12) == 1 && sqlite3_column_type(st.s, 13) == SQLITE_BLOB;
             if (row.verified) row.replay = st.ColumnBlob(13);
+            if (row.verified) row.verifiedAt = st.ColumnInt(14);
             if (!record(row)) return false;
         }
         if (rc == SQLITE_DONE) return true;

@@ -520,6 +520,7 @@ TEST_P(Stores, TheCopyCarriesVerifiedMarksAndReplays) {
     EXPECT_NE(output.find("records: 3 read, 0 added, 0 skipped, 0 verified"), std::string::npos) << output;
     EXPECT_EQ(to.Query("SELECT COUNT(*) FROM records WHERE verified = 1"), 2);
     EXPECT_EQ(to.Query("SELECT COUNT(*) FROM replays"), 2);
+    EXPECT_EQ(to.Query("SELECT SUM(verified_at) FROM replays"), 18) << "the times they were verified came along";
 
     to.files.store = to.name;
     ASSERT_TRUE(to.files.Start());
