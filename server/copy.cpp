@@ -3,17 +3,21 @@
 
 namespace {
 const size_t Batch = 500;
+// Replays held for one batch at most (a replay is up to a megabyte).
+const size_t BatchBytes = size_t(32) << 20;
 }
 
 bool CopyStore(ScoreStore& from, ScoreStore& to, CopyCounts& counts, std::string& error) {
     std::vector<AccountRow> accounts;
     std::vector<RecordRow> records;
+    size_t bytes = 0;
     std::string loadError;
     auto flush = [&]() {
         if (accounts.empty() && records.empty()) return true;
         if (!to.Load(accounts, records, counts.added, loadError)) return false;
         accounts.clear();
         records.clear();
+        bytes = 0;
         return true;
     };
     const bool read = from.Dump(
@@ -27,7 +31,8 @@ bool CopyStore(ScoreStore& from, ScoreStore& to, CopyCounts& counts, std::string
             if (!accounts.empty() && !flush()) return false;
             ++counts.recordsRead;
             records.push_back(r);
-            return records.size() < Batch || flush();
+            bytes += r.replay.size();
+            return (records.size() < Batch && bytes < BatchBytes) || flush();
         },
         error);
     if (!loadError.empty()) {

@@ -1,5 +1,6 @@
 // copy.h — copying one score database into another (the --migrate-from
-// tool): every account with its hash, every record with its times.
+// tool): every account with its hash, every record with its times, its
+// verified mark and its replay.
 #pragma once
 
 #include <string>

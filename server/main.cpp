@@ -7,11 +7,15 @@
 // "listening on ADDRESS:PORT" on standard output tells which.
 //
 // Requests are read by a few threads polling every connection; password
-// hashes run on their own workers (server/passwords) while the connection
-// waits suspended. A watchdog closes any connection whose request has not
-// fully arrived in time, however slowly it trickles in. SIGTERM or SIGINT
-// stops accepting, lets the requests in flight finish (for a bounded time)
-// and exits 0; SIGHUP reopens the log file.
+// hashes run on their own workers (server/passwords) and uploaded replays
+// are played again on the verifier's thread (server/verifier) while the
+// connection waits suspended. Only the replay upload has a body, read here
+// up to the size of a replay, with a bound on the bytes of every upload held
+// at once. A watchdog closes any connection whose request (with its body)
+// has not fully arrived in time, however slowly it trickles in. SIGTERM or
+// SIGINT stops accepting, lets the requests in flight finish (for a bounded
+// time; an upload still waiting for the verifier then is answered 503) and
+// exits 0; SIGHUP reopens the log file.
 #include <arpa/inet.h>
 #include <microhttpd.h>
 #include <netdb.h>
@@ -40,9 +44,11 @@
 #include <unordered_map>
 #include <vector>
 
+#include "scores/replay.h"
 #include "scores/scramble.h"
 #include "server/copy.h"
 #include "server/service.h"
+#include "server/verifier.h"
 #include "server/web.h"
 
 #ifndef MRD_SCORES_VERSION
@@ -52,6 +58,10 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The bytes of replay uploads held at once, received or arriving: beyond
+// it an upload is answered 503 before its body is read.
+const size_t MaxHeldUploads = size_t(64) << 20;
 
 struct Options {
     int port = 8275;
@@ -69,6 +79,9 @@ struct Options {
     int shutdownSeconds = 10;
     int hashMemory = int(HashCost::Standard().memory >> 20);
     int hashPasses = int(HashCost::Standard().ops);
+    int replayQueue = 16;
+    int replayFrames = int(MaxReplayFrames);
+    bool verifiedOnly = false;
     LimitSettings limits;
 };
 
@@ -104,6 +117,10 @@ void Usage(FILE* to) {
                  "                        beyond these the key is refused (429) for a minute,\n"
                  "                        twice as long at each repeat, up to a day\n"
                  "  --signups N           new accounts an hour from one address (%d)\n"
+                 "  --replay-queue N      uploaded replays waiting to be played again; more\n"
+                 "                        are answered 503 at once (%d)\n"
+                 "  --replay-frames N     longest game played again, in frames (%d: three hours)\n"
+                 "  --verified-only       tables and web pages list verified records only\n"
                  "  --shutdown-wait S     seconds SIGTERM waits for requests in flight (%d)\n"
                  "  --migrate-from DATABASE  copy that database's accounts and records into\n"
                  "                        the --db database (what is there stays) and exit\n"
@@ -114,7 +131,8 @@ void Usage(FILE* to) {
                  "  --version             print the version and exit\n",
                  d.port, d.bind.c_str(), d.db.c_str(), d.dbPool, d.motd.c_str(), d.threads, d.maxConnections, d.perAddress,
                  d.requestSeconds, d.hashWorkers, d.hashQueue, d.hashMemory, d.hashPasses, d.limits.failuresPerAccount,
-                 d.limits.failuresPerAddress, d.limits.signupsPerHour, d.shutdownSeconds);
+                 d.limits.failuresPerAddress, d.limits.signupsPerHour, d.replayQueue, d.replayFrames,
+                 d.shutdownSeconds);
 }
 
 // A whole number from min to max, nothing else around it.
@@ -165,6 +183,10 @@ int ParseOptions(int argc, char** argv, Options& o) {
             continue;
         }
         if (opt == "--help") return Usage(stdout), -1;
+        if (opt == "--verified-only") {
+            o.verifiedOnly = true;
+            continue;
+        }
         if (opt == "--version") return std::printf("mrdangleton-scores %s\n", MRD_SCORES_VERSION), -1;
         const struct {
             const char* name;
@@ -185,6 +207,8 @@ int ParseOptions(int argc, char** argv, Options& o) {
             {"--signups", &o.limits.signupsPerHour, 0, 1000000},
             {"--shutdown-wait", &o.shutdownSeconds, 0, 3600},
             {"--db-pool", &o.dbPool, 1, 1000},
+            {"--replay-queue", &o.replayQueue, 0, 100000},
+            {"--replay-frames", &o.replayFrames, 1, long(MaxReplayFrames)},
         };
         const struct {
             const char* name;
@@ -321,6 +345,9 @@ struct Exchange {
     MHD_Connection* connection = nullptr;
     Clock::time_point start;
     std::string method, path, address;
+    bool receiving = false;  // its body is arriving
+    std::string body;
+    size_t reserved = 0;     // bytes of the uploads' budget it holds
 };
 
 struct Server {
@@ -331,8 +358,10 @@ struct Server {
     std::unique_ptr<HashWorkers> workers;
     std::unique_ptr<LoginLimits> limits;
     WebPages web;
+    std::unique_ptr<ReplayVerifier> verifier;
     std::unique_ptr<Service> service;
     std::atomic<bool> stopping{false};
+    std::atomic<size_t> heldUploads{0};  // bytes reserved by the uploads in flight
 
     std::mutex trackLock;
     std::condition_variable trackChanged;
@@ -408,22 +437,90 @@ MHD_Result Queue(Server& s, MHD_Connection* connection, const Answer& a) {
     return r;
 }
 
+// Hands the request to the service; the answer is queued at once or, when
+// it comes later from another thread, once the connection is resumed.
+MHD_Result Dispatch(Server& s, Exchange* ex, MHD_Connection* connection, std::string body) {
+    Request request{ex->method, ex->path, ex->address,
+                    [connection](const char* name) {
+                        return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
+                    },
+                    [connection](const char* name) {
+                        return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+                    },
+                    std::move(body)};
+    s.service->Handle(request, [ex](Answer a) {
+        bool resume;
+        {
+            std::lock_guard<std::mutex> g(ex->lock);
+            ex->answer = std::move(a);
+            ex->ready = true;
+            resume = ex->suspended;
+            ex->suspended = false;
+        }
+        if (resume) MHD_resume_connection(ex->connection);
+    });
+    std::lock_guard<std::mutex> g(ex->lock);
+    if (!ex->ready) {
+        ex->suspended = true;
+        MHD_suspend_connection(connection);
+        return MHD_YES;
+    }
+    return Queue(s, connection, ex->answer);
+}
+
+// The head of an upload is in: false with the answer when it is refused
+// before its body is read; otherwise its size is taken from the budget of
+// uploads held at once.
+bool StartUpload(Server& s, Exchange* ex, MHD_Connection* connection, Answer& answer) {
+    Request head{ex->method, ex->path, ex->address,
+                 [connection](const char* name) {
+                     return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
+                 },
+                 [connection](const char* name) {
+                     return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+                 },
+                 std::string()};
+    if (s.stopping) {
+        answer = {503, "Service Unavailable: the server is stopping, try again\n"};
+        answer.retryAfter = 5;
+        return false;
+    }
+    if (s.service->RefusedOnItsHead(head, answer)) return false;
+    // RefusedOnItsHead has checked the length: a number up to MaxReplayBytes.
+    const size_t n = size_t(std::strtoull(head.header("Content-Length"), nullptr, 10));
+    if (s.heldUploads.fetch_add(n) + n > MaxHeldUploads) {
+        s.heldUploads -= n;
+        answer = {503, "Service Unavailable: busy, try again\n"};
+        answer.retryAfter = 2;
+        answer.cause = "the uploads in flight hold their most bytes";
+        return false;
+    }
+    ex->reserved = n;
+    ex->receiving = true;
+    ex->body.reserve(n);
+    return true;
+}
+
 MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
-                  const char*, size_t*, void** requestState) {
+                  const char* uploadData, size_t* uploadSize, void** requestState) {
     auto& s = *static_cast<Server*>(cls);
     auto* ex = static_cast<Exchange*>(*requestState);
     if (!ex) {
-        // The request is in: answered now, or (needing a hash) once a worker
-        // is done, the connection suspended until then. A request with a
-        // body is answered here too, before its body is read.
+        // The head of the request is in: answered now, or (needing a hash)
+        // once a worker is done, the connection suspended until then. A
+        // request with a body is answered before its body is read, except
+        // the replay upload, whose body is read first.
         ex = new Exchange;
         *requestState = ex;
         ex->connection = connection;
         ex->start = Clock::now();
         ex->method = method ? method : "";
         ex->path = url ? url : "";
-        Track(s, connection, [ex](Tracked& t) {
-            t.arrived = true;
+        const bool upload = Service::TakesBody(ex->method, ex->path);
+        // An upload has arrived only with the last byte of its body: the
+        // watchdog holds it to the same deadline meanwhile.
+        Track(s, connection, [ex, upload](Tracked& t) {
+            if (!upload) t.arrived = true;
             ex->address = t.address;
         });
         if (ex->address.empty()) {
@@ -436,30 +533,26 @@ MHD_Result Handle(void* cls, MHD_Connection* connection, const char* url, const 
             std::string client;
             if (forwarded && ForwardedClient(forwarded, client)) ex->address = client;
         }
-        Request request{ex->method, ex->path, ex->address,
-                        [connection](const char* name) {
-                            return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
-                        },
-                        [connection](const char* name) {
-                            return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
-                        }};
-        s.service->Handle(request, [ex](Answer a) {
-            bool resume;
-            {
-                std::lock_guard<std::mutex> g(ex->lock);
-                ex->answer = std::move(a);
-                ex->ready = true;
-                resume = ex->suspended;
-                ex->suspended = false;
-            }
-            if (resume) MHD_resume_connection(ex->connection);
-        });
+        if (!upload) return Dispatch(s, ex, connection, std::string());
+        Answer refused;
+        if (StartUpload(s, ex, connection, refused)) return MHD_YES;
         std::lock_guard<std::mutex> g(ex->lock);
-        if (!ex->ready) {
-            ex->suspended = true;
-            MHD_suspend_connection(connection);
+        ex->answer = std::move(refused);
+        ex->ready = true;
+        return Queue(s, connection, ex->answer);
+    }
+    if (ex->receiving) {
+        if (*uploadSize > 0) {
+            // The library passes no more than Content-Length said, which
+            // was checked; more would be a fault: the connection is closed.
+            if (ex->body.size() + *uploadSize > ex->reserved) return MHD_NO;
+            ex->body.append(uploadData, *uploadSize);
+            *uploadSize = 0;
             return MHD_YES;
         }
+        ex->receiving = false;
+        Track(s, connection, [](Tracked& t) { t.arrived = true; });
+        return Dispatch(s, ex, connection, std::move(ex->body));
     }
     std::lock_guard<std::mutex> g(ex->lock);
     if (!ex->ready) return MHD_YES;
@@ -476,6 +569,7 @@ void Completed(void* cls, MHD_Connection* connection, void** requestState, MHD_R
         t.since = Clock::now();
     });
     if (!ex) return;
+    s.heldUploads -= ex->reserved;
     const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ex->start).count());
     std::string line = ex->address + " " + Printable(ex->method, 20) + " " + Printable(ex->path) + " ";
     line += ex->ready ? std::to_string(ex->answer.status) : "-";
@@ -609,9 +703,9 @@ int Migrate(const std::string& from, const std::string& to, const StoreSettings&
     }
     CopyCounts n;
     const bool ok = CopyStore(*source, *target, n, error);
-    std::printf("accounts: %lld read, %lld added\nrecords: %lld read, %lld added, %lld skipped\n",
+    std::printf("accounts: %lld read, %lld added\nrecords: %lld read, %lld added, %lld skipped, %lld verified\n",
                 (long long)n.accountsRead, (long long)n.added.accounts, (long long)n.recordsRead,
-                (long long)n.added.records, (long long)n.added.skipped);
+                (long long)n.added.records, (long long)n.added.skipped, (long long)n.added.verified);
     if (n.added.skipped > 0)
         std::printf("skipped: records of accounts whose name the target holds with another password\n");
     if (!ok) {
@@ -691,7 +785,9 @@ int main(int argc, char** argv) {
         s.limits = std::make_unique<SharedLoginLimits>(o.limits, *s.store, storeSettings.log);
     else
         s.limits = std::make_unique<LoginLimits>(o.limits);
-    s.service = std::make_unique<Service>(*s.store, s.passwords, *s.workers, *s.limits, ServiceConfig{o.motd, &s.web},
+    s.verifier = std::make_unique<ReplayVerifier>(o.replayQueue, uint32_t(o.replayFrames), ResimulateReplay);
+    s.service = std::make_unique<Service>(*s.store, s.passwords, *s.workers, *s.limits,
+                                          ServiceConfig{o.motd, &s.web, s.verifier.get(), o.verifiedOnly},
                                           shared ? WallSeconds : SteadySeconds);
 
     std::vector<Listener> listeners;
@@ -737,9 +833,10 @@ int main(int argc, char** argv) {
         s.log.Line("mrdangleton-scores: log reopened");
     }
 
-    // Stop: no new connections; the open ones finish (their answers say
-    // "Connection: close"), for a bounded time; then the hash workers run
-    // what is queued, and the rest is closed.
+    // Stop: no new connections, no new uploads; the open ones finish (their
+    // answers say "Connection: close"), for a bounded time; then the hash
+    // workers run what is queued, the uploads still waiting for the
+    // verifier are answered 503, and the rest is closed.
     s.stopping = true;
     s.log.Line(std::string("mrdangleton-scores: ") + strsignal(sig) + ", finishing the requests in flight");
     for (MHD_Daemon* d : daemons) {
@@ -747,13 +844,27 @@ int main(int argc, char** argv) {
         if (fd != MHD_INVALID_SOCKET) close(fd);
     }
     size_t left = 0;
+    const auto deadline = Clock::now() + std::chrono::seconds(o.shutdownSeconds);
     {
         std::unique_lock<std::mutex> g(s.trackLock);
-        s.trackChanged.wait_for(g, std::chrono::seconds(o.shutdownSeconds), [&s] { return s.connections.empty(); });
+        s.trackChanged.wait_until(g, deadline, [&s] { return s.connections.empty(); });
+        left = s.connections.size();
+    }
+    // The hash workers run what is queued (an upload among it goes on to
+    // the verifier, or is answered 503 when that is full); the verifier runs
+    // its queue until the deadline and answers the rest 503.
+    const size_t hashing = s.workers->Busy();
+    s.workers->Stop();
+    const size_t dropped = s.verifier->Stop(deadline);
+    if (dropped)
+        s.log.Line("mrdangleton-scores: " + std::to_string(dropped) + " replays not verified in time, answered 503");
+    if (left && (hashing || dropped)) {
+        // A moment for those late answers to go out.
+        std::unique_lock<std::mutex> g(s.trackLock);
+        s.trackChanged.wait_for(g, std::chrono::seconds(1), [&s] { return s.connections.empty(); });
         left = s.connections.size();
     }
     if (left) s.log.Line("mrdangleton-scores: " + std::to_string(left) + " connections still open, closing them");
-    s.workers->Stop();
     for (MHD_Daemon* d : daemons) MHD_stop_daemon(d);
     quitWatchdog = true;
     watchdog.join();

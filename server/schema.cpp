@@ -56,6 +56,19 @@ const std::vector<Migration>& Migrations() {
          "  times TEXT NOT NULL DEFAULT '',"
          "  last_seen DOUBLE PRECISION NOT NULL DEFAULT 0);"
          "CREATE INDEX login_limits_by_age ON login_limits(last_seen);"},
+        {3, "verified records and their replays",
+         "ALTER TABLE records ADD COLUMN verified INTEGER NOT NULL DEFAULT 0;"
+         "CREATE TABLE replays("
+         "  record INTEGER PRIMARY KEY REFERENCES records(id),"
+         "  bytes BLOB NOT NULL,"
+         "  verified_at INTEGER NOT NULL);"
+         "CREATE INDEX records_verified_by_table ON records(tableno, score DESC, stamp DESC) WHERE verified = 1;",
+         "ALTER TABLE records ADD COLUMN verified SMALLINT NOT NULL DEFAULT 0;"
+         "CREATE TABLE replays("
+         "  record BIGINT PRIMARY KEY REFERENCES records(id),"
+         "  bytes BYTEA NOT NULL,"
+         "  verified_at BIGINT NOT NULL);"
+         "CREATE INDEX records_verified_by_table ON records(tableno, score DESC, stamp DESC) WHERE verified = 1;"},
     };
     return all;
 }

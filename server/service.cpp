@@ -10,7 +10,10 @@
 
 #include "core/fields.h"
 #include "core/identity.h"
+#include "game/rerun.h"
+#include "scores/replay.h"
 #include "scores/scramble.h"
+#include "server/verifier.h"
 #include "server/web.h"
 
 namespace {
@@ -18,6 +21,7 @@ namespace {
 const std::string SubmissionSeparator = "|;]*-\xA3?U82xJ5%|";
 const size_t MaxLoginInput = 2 * (1 + 64 + 1 + 2 * (64 + 64 + 1 + 12) + 12);
 const size_t MaxSubmissionInput = 8192;
+const char* const UploadPath = "/enscore/replay.php";
 const size_t MaxMotd = 4096;
 const int TableRows = 30;
 
@@ -267,7 +271,7 @@ void Service::Submit(const Request& request, Reply& reply) {
     });
 }
 
-Answer Service::TableFile(const std::string& name) {
+Answer Service::TableFile(const std::string& name, bool withReplays) {
     // name is "<week>/<table>.txt"
     const size_t slash = name.find('/');
     if (slash == std::string::npos) return {404, "Not Found\n"};
@@ -278,15 +282,37 @@ Answer Service::TableFile(const std::string& name) {
     if (!WeekIs(week.c_str()) || !AllDigits(table) || !Number(table, 0, 999999, t)) return {404, "Not Found\n"};
     std::vector<StoredRecord> rows;
     std::string error;
-    if (!store_.Table(t, TableRows, rows, error)) return Failure(error);
+    if (!store_.Table(t, TableRows, config_.verifiedOnly, rows, error)) return Failure(error);
     if (rows.empty()) return {404, "Not Found\n"};
     std::string body;
     for (const StoredRecord& r : rows) {
         body += std::to_string(r.score) + "|" + r.name + "|" + std::to_string(r.badges) + "|" +
                 std::to_string(r.timestamp) + "|" + std::to_string(r.level) + "|" + std::to_string(r.mode) + "|" +
-                std::to_string(r.flags) + "|" + std::to_string(r.quit) + "\n" + r.bests + "\n";
+                std::to_string(r.flags) + "|" + std::to_string(r.quit);
+        // The newer game asks for the replay ids too (0: not verified).
+        if (withReplays) body += "|" + std::to_string(r.replayId);
+        body += "\n" + r.bests + "\n";
     }
     return {200, body};
+}
+
+Answer Service::Download(const std::string& name) {
+    // name is "<id>.rpl"
+    int64_t id = 0;
+    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".rpl") != 0 ||
+        !Number(name.substr(0, name.size() - 4), 1, 999999999999999999LL, id) || name[0] == '-')
+        return {404, "Not Found\n"};
+    std::string bytes, error;
+    switch (store_.ReplayOf(id, bytes, error)) {
+        case ScoreStore::Found::No: return {404, "Not Found\n"};
+        case ScoreStore::Found::Failed: return Failure(error);
+        case ScoreStore::Found::Yes: break;
+    }
+    Answer a{200, std::move(bytes)};
+    a.type = "application/octet-stream";
+    a.headers.push_back(
+        {"Content-Disposition", "attachment; filename=\"mrdangleton-" + std::to_string(id) + ".rpl\""});
+    return a;
 }
 
 Answer Service::Health() {
@@ -297,19 +323,150 @@ Answer Service::Health() {
     return a;
 }
 
-void Service::Handle(const Request& request, Reply reply) {
-    // The game's client puts one more "/" in front of every path.
+namespace {
+
+// The path with one leading "/": the game's client puts one more in front
+// of every path.
+std::string PathOf(const std::string& path) {
     size_t lead = 0;
-    while (lead < request.path.size() && request.path[lead] == '/') ++lead;
-    const std::string url = "/" + request.path.substr(lead);
+    while (lead < path.size() && path[lead] == '/') ++lead;
+    return "/" + path.substr(lead);
+}
+
+}  // namespace
+
+bool Service::TakesBody(const std::string& method, const std::string& path) {
+    return method == "POST" && PathOf(path) == UploadPath;
+}
+
+void Service::Handle(const Request& request, Reply reply) {
+    const std::string url = PathOf(request.path);
     Answer page;
     if (config_.web && config_.web->Serve(request.method, url, request.header, store_, config_, page))
         return reply(page);
+    if (url == UploadPath) {
+        if (request.method == "POST") return Upload(request, reply);
+        Answer a{405, "Method Not Allowed\n"};
+        a.headers.push_back({"Allow", "POST"});
+        return reply(a);
+    }
     if (request.method != "GET") return reply({405, "Method Not Allowed\n"});
     if (url == "/enscore/login.php") return LogIn(request, reply);
     if (url == "/enscore/scores.php") return Submit(request, reply);
-    const std::string tables = "/enscore/tables/";
-    if (url.compare(0, tables.size(), tables) == 0) return reply(TableFile(url.substr(tables.size())));
+    const std::string tables = "/enscore/tables/", replays = "/enscore/replays/";
+    if (url.compare(0, tables.size(), tables) == 0) {
+        const char* withIds = request.arg("replays");
+        return reply(TableFile(url.substr(tables.size()), withIds && std::string(withIds) == "1"));
+    }
+    if (url.compare(0, replays.size(), replays) == 0) return reply(Download(url.substr(replays.size())));
     if (url == "/health") return reply(Health());
     reply({404, "Not Found\n"});
+}
+
+bool Service::BadUpload(const Request& request, Answer& answer, std::string& user, std::string& password) {
+    const ArgumentLookup& arg = request.arg;
+    if (!WeekIs(arg("Week"))) return answer = Bad("unknown week"), true;
+    const char* input = arg("Input");
+    if (!input || std::string(input).size() > MaxLoginInput || !UpperHex(input)) return answer = Bad("input"), true;
+    const std::string plain = Unscramble(input, "");
+    std::string rest;
+    if (plain == "XXX" || !Account(plain, user, password, rest) || !rest.empty()) return answer = Bad("account"), true;
+    if (request.body.size() > MaxReplayBytes) return answer = {413, "Payload Too Large\n"}, true;
+    return false;
+}
+
+bool Service::RefusedOnItsHead(const Request& request, Answer& answer) {
+    std::string user, password;
+    if (BadUpload(request, answer, user, password)) return true;
+    const char* length = request.header ? request.header("Content-Length") : nullptr;
+    int64_t n = 0;
+    // A body of unknown length (chunked) is not taken: the game always says.
+    if (!length) return answer = {411, "Length Required\n"}, true;
+    if (!Number(length, 0, 999999999999999999LL, n) || length[0] == '-') return answer = Bad("length"), true;
+    if (uint64_t(n) > MaxReplayBytes) return answer = {413, "Payload Too Large\n"}, true;
+    return false;
+}
+
+void Service::Upload(const Request& request, Reply& reply) {
+    std::string user, password;
+    Answer refused;
+    if (BadUpload(request, refused, user, password)) return reply(refused);
+    auto replay = std::make_shared<Replay>();
+    std::string why;
+    if (!DecodeReplay(request.body, *replay, why)) return reply(Bad("replay: " + why));
+    if (const int wait = limits_.Wait(user, request.address, now_())) return reply(Refused(wait));
+    if (!config_.verifier) {
+        Answer a{503, "Service Unavailable: replays are not verified here\n"};
+        a.retryAfter = 3600;
+        return reply(a);
+    }
+
+    std::string hash, error;
+    const ScoreStore::Found found = store_.HashOf(user, hash, error);
+    if (found == ScoreStore::Found::Failed) return reply(Failure(error));
+    // As for a submission: an unknown name takes as long to refuse.
+    const bool known = found == ScoreStore::Found::Yes;
+    if (!known) hash = passwords_.Dummy();
+    const std::string address = request.address;
+    auto answer = std::make_shared<Reply>(std::move(reply));
+    auto bytes = std::make_shared<const std::string>(request.body);
+    const bool queued = workers_.Submit([this, known, hash, user, password, address, replay, bytes, answer] {
+        Reply& reply = *answer;
+        if (!Passwords::Matches(hash, password) || !known) {
+            limits_.Failed(user, address, now_());
+            return reply({403, "Forbidden\n"});
+        }
+        limits_.Succeeded(user);
+        FoundRecord record;
+        std::string error;
+        switch (store_.FindRecord(user, replay->timestamp, record, error)) {
+            case ScoreStore::Found::No: return reply({404, "No Such Record\n"});
+            case ScoreStore::Found::Failed: return reply(Failure(error));
+            case ScoreStore::Found::Yes: break;
+        }
+        if (record.verified) return reply({200, "Replay Already Verified"});
+        // What the replay claims must be the record's before its game is
+        // worth playing again.
+        const StoredRecord& r = record.record;
+        std::string differs;
+        if (replay->difficulty != r.mode)
+            differs = "difficulty " + std::to_string(replay->difficulty) + ", the record's " + std::to_string(r.mode);
+        else if (replay->score != r.score)
+            differs = "score " + std::to_string(replay->score) + ", the record's " + std::to_string(r.score);
+        else if (replay->quit != r.quit)
+            differs = std::string(replay->quit ? "quit" : "ran out of time") + ", the record " +
+                      (r.quit ? "quit" : "ran out of time");
+        if (!differs.empty()) return reply({422, "Replay Refused: " + differs + "\n"});
+        ReplayVerifier::Job job;
+        job.replay = replay;
+        job.done = [this, record, bytes, answer](const RerunResult& result) {
+            (*answer)(Verdict(record, *bytes, result));
+        };
+        job.dropped = [answer] {
+            Answer a{503, "Service Unavailable: try again later\n"};
+            a.retryAfter = 5;
+            (*answer)(a);
+        };
+        if (config_.verifier->Submit(std::move(job))) return;
+        Answer busy{503, "Service Unavailable: busy, try again\n"};
+        busy.retryAfter = 5;
+        reply(busy);
+    });
+    if (queued) return;
+    Answer busy{503, "Service Unavailable: busy, try again\n"};
+    busy.retryAfter = 1;
+    (*answer)(busy);
+}
+
+Answer Service::Verdict(const FoundRecord& record, const std::string& bytes, const RerunResult& result) {
+    if (!result.matches) return {422, "Replay Refused: " + result.why + "\n"};
+    std::string error;
+    switch (store_.MarkVerified(record.id, bytes, error)) {
+        case ScoreStore::Stored::Added:
+            if (config_.web) config_.web->RecordStored();
+            return {200, "Replay Verified"};
+        case ScoreStore::Stored::AlreadyThere: return {200, "Replay Already Verified"};
+        case ScoreStore::Stored::Failed: break;
+    }
+    return Failure(error);
 }

@@ -16,6 +16,18 @@ bool Unsupported(std::string& error) {
 }
 }  // namespace
 
+ScoreStore::Found ScoreStore::FindRecord(const std::string&, int64_t, FoundRecord&, std::string& error) {
+    Unsupported(error);
+    return Found::Failed;
+}
+ScoreStore::Stored ScoreStore::MarkVerified(int64_t, const std::string&, std::string& error) {
+    Unsupported(error);
+    return Stored::Failed;
+}
+ScoreStore::Found ScoreStore::ReplayOf(int64_t, std::string&, std::string& error) {
+    Unsupported(error);
+    return Found::Failed;
+}
 bool ScoreStore::Dump(const std::function<bool(const AccountRow&)>&, const std::function<bool(const RecordRow&)>&,
                       std::string& error) {
     return Unsupported(error);

@@ -3,7 +3,9 @@
 // The store keeps what it is given and nothing more: an account is a name
 // and its password hash string (made and checked by server/passwords, never
 // here), a record is unique per account and timestamp, and the database
-// enforces that. Every call is quick (no hashing) and safe from any thread.
+// enforces that. A record may be verified: the server re-simulated a replay
+// of it that gave exactly its score, and keeps that replay's bytes beside it
+// for anyone to download. Every call is quick (no hashing) and safe from any thread.
 // A call that fails says why in error; a failure because the database
 // cannot be reached right now says so (DatabaseUnavailable), and the server
 // answers it with a 503 instead of a 500.
@@ -29,6 +31,14 @@ struct StoredRecord {
     int64_t level = 0, mode = 0, flags = 0, quit = 0;
     std::string bests;  // 30 numbers joined by "|"
     int64_t received = 0;  // when the server stored it (Unix time); set by Table
+    int64_t replayId = 0;  // set by Table: the record's id when it is verified, else 0
+};
+
+// A record found by its account and timestamp.
+struct FoundRecord {
+    int64_t id = 0;  // the record's id in the store
+    StoredRecord record;
+    bool verified = false;  // a replay of it was re-simulated and kept
 };
 
 // Whole rows, for copying one database into another.
@@ -40,6 +50,8 @@ struct RecordRow {
     std::string user, userHash;  // the account and its hash when it was read
     StoredRecord record;
     int64_t received = 0;
+    bool verified = false;
+    std::string replay;  // the bytes of its replay, when verified
 };
 
 // The count of failed log-ins (or the times of new accounts) of one key,
@@ -69,8 +81,20 @@ public:
     virtual Stored Add(const std::string& user, const StoredRecord& r, std::string& error) = 0;
 
     // The best records of a table (mode + 100 x level + 1000 x flags): higher
-    // score first, and of equal scores the newer (later timestamp) first.
-    virtual bool Table(int64_t table, int limit, std::vector<StoredRecord>& rows, std::string& error) = 0;
+    // score first, and of equal scores the newer (later timestamp) first;
+    // only the verified ones when verifiedOnly is set.
+    virtual bool Table(int64_t table, int limit, bool verifiedOnly, std::vector<StoredRecord>& rows,
+                       std::string& error) = 0;
+
+    // The record of an account with a timestamp.
+    virtual Found FindRecord(const std::string& user, int64_t timestamp, FoundRecord& found, std::string& error);
+    // Marks record id verified and keeps the bytes of its replay, both in
+    // one transaction: Added, or AlreadyThere (nothing changed) when it was
+    // verified before.
+    virtual Stored MarkVerified(int64_t id, const std::string& replay, std::string& error);
+    // The replay bytes of a verified record (No for an unknown or
+    // unverified id).
+    virtual Found ReplayOf(int64_t id, std::string& replay, std::string& error);
 
     // True when the data can be read now.
     virtual bool Healthy(std::string& error) = 0;
@@ -86,9 +110,11 @@ public:
     // Adds, in one transaction, the accounts whose names are not there yet
     // and the records not there yet (same account and timestamp) of accounts
     // that hold the same hash here (a record of a namesake with another
-    // password is not copied: skipped counts those). Counts what was new.
+    // password is not copied: skipped counts those). A verified record
+    // brings its replay, and marks the record here verified when that one
+    // is the same game (score, mode and quit). Counts what was new.
     struct Loaded {
-        int64_t accounts = 0, records = 0, skipped = 0;
+        int64_t accounts = 0, records = 0, skipped = 0, verified = 0;
     };
     virtual bool Load(const std::vector<AccountRow>& accounts, const std::vector<RecordRow>& records, Loaded& added,
                       std::string& error);

@@ -32,6 +32,8 @@ const auto PoolWait = std::chrono::seconds(5);
 const auto ReconnectPause = std::chrono::seconds(1);
 const long long MigrationLock = 0x6d72642d73636f72LL;  // any fixed number: "mrd-scor"
 const int DumpPage = 1000;
+// Records come with their replays (up to a megabyte each): fewer at a time.
+const int RecordPage = 100;
 
 int64_t Now() { return int64_t(std::time(nullptr)); }
 
@@ -63,8 +65,13 @@ PGresult* Exec(PGconn* c, const char* sql, const std::vector<std::string>& param
 
 // The statements of every request, prepared once per connection.
 const char* const TableSql =
-    "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received FROM records "
+    "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, "
+    "CASE WHEN verified = 1 THEN id ELSE 0 END FROM records "
     "WHERE tableno = $1 ORDER BY score DESC, stamp DESC LIMIT $2";
+// Only the verified ones (the partial index holds just them).
+const char* const VerifiedTableSql =
+    "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, id FROM records "
+    "WHERE tableno = $1 AND verified = 1 ORDER BY score DESC, stamp DESC LIMIT $2";
 const char* const HashSql = "SELECT pwhash FROM users WHERE name = $1";
 
 PGresult* ExecPrepared(PGconn* c, const char* name, const std::vector<std::string>& params) {
@@ -149,17 +156,76 @@ public:
         return stored;
     }
 
-    bool Table(int64_t table, int limit, std::vector<StoredRecord>& rows, std::string& error) override {
+    bool Table(int64_t table, int limit, bool verifiedOnly, std::vector<StoredRecord>& rows,
+               std::string& error) override {
         return Run("reading a table", error, [&](PGconn* c, std::string& why) {
-            Result r(ExecPrepared(c, "table", {std::to_string(table), std::to_string(limit)}));
+            Result r(ExecPrepared(c, verifiedOnly ? "verified_table" : "table",
+                                  {std::to_string(table), std::to_string(limit)}));
             if (!r.Ok()) return Fail(c, r, why);
             rows.clear();
             for (int i = 0; i < r.Rows(); ++i) {
                 rows.push_back(RecordAt(r, i, 0));
                 rows.back().received = r.Int(i, 9);
+                rows.back().replayId = r.Int(i, 10);
             }
             return Step::Done;
         });
+    }
+
+    Found FindRecord(const std::string& user, int64_t timestamp, FoundRecord& found, std::string& error) override {
+        Found out = Found::Failed;
+        Run("reading a record", error, [&](PGconn* c, std::string& why) {
+            Result r(Exec(c,
+                          "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, id, verified "
+                          "FROM records WHERE \"user\" = $1 AND stamp = $2",
+                          {user, std::to_string(timestamp)}));
+            if (!r.Ok()) return Fail(c, r, why);
+            out = r.Rows() == 1 ? Found::Yes : Found::No;
+            if (out == Found::Yes) {
+                found.record = RecordAt(r, 0, 0);
+                found.record.received = r.Int(0, 9);
+                found.id = r.Int(0, 10);
+                found.verified = r.Int(0, 11) == 1;
+                found.record.replayId = found.verified ? found.id : 0;
+            }
+            return Step::Done;
+        });
+        return out;
+    }
+
+    Stored MarkVerified(int64_t id, const std::string& replay, std::string& error) override {
+        Stored stored = Stored::Failed;
+        Run("keeping a replay", error, [&](PGconn* c, std::string& why) {
+            Result begin(Exec(c, "BEGIN"));
+            if (!begin.Ok()) return Fail(c, begin, why);
+            const Step step = MarkIn(c, id, Hex(replay), Now(), stored, why);
+            if (step != Step::Done) {
+                Result rollback(Exec(c, "ROLLBACK"));
+                return step;
+            }
+            Result commit(Exec(c, "COMMIT"));
+            return commit.Ok() ? Step::Done : Fail(c, commit, why);
+        });
+        return stored;
+    }
+
+    Found ReplayOf(int64_t id, std::string& replay, std::string& error) override {
+        Found out = Found::Failed;
+        Run("reading a replay", error, [&](PGconn* c, std::string& why) {
+            Result r(Exec(c,
+                          "SELECT encode(bytes, 'hex') FROM replays JOIN records ON records.id = replays.record "
+                          "WHERE replays.record = $1 AND verified = 1",
+                          {std::to_string(id)}));
+            if (!r.Ok()) return Fail(c, r, why);
+            out = r.Rows() == 1 ? Found::Yes : Found::No;
+            if (out == Found::Yes && !Unhex(r.Text(0, 0), replay)) {
+                why = "a replay's bytes came back unreadable";
+                out = Found::Failed;
+                return Step::Failed;
+            }
+            return Step::Done;
+        });
+        return out;
     }
 
     bool Healthy(std::string& error) override {
@@ -201,6 +267,7 @@ public:
             added.accounts += n.accounts;
             added.records += n.records;
             added.skipped += n.skipped;
+            added.verified += n.verified;
         }
         return ok;
     }
@@ -270,6 +337,53 @@ public:
     }
 
 private:
+    // Bytes as the hexadecimal text that decode(..., 'hex') takes and
+    // encode(..., 'hex') gives: the connection's text encoding cannot
+    // change them on the way.
+    static std::string Hex(const std::string& bytes) {
+        static const char digits[] = "0123456789abcdef";
+        std::string out;
+        out.reserve(bytes.size() * 2);
+        for (char ch : bytes) {
+            const unsigned char b = static_cast<unsigned char>(ch);
+            out += digits[b >> 4];
+            out += digits[b & 15];
+        }
+        return out;
+    }
+    static bool Unhex(const std::string& text, std::string& bytes) {
+        if (text.size() % 2) return false;
+        auto value = [](char c) {
+            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        };
+        bytes.clear();
+        bytes.reserve(text.size() / 2);
+        for (size_t i = 0; i < text.size(); i += 2) {
+            const int hi = value(text[i]), lo = value(text[i + 1]);
+            if (hi < 0 || lo < 0) return false;
+            bytes += char(hi * 16 + lo);
+        }
+        return true;
+    }
+
+    // Within a transaction: marks record id verified and keeps its replay
+    // (given in hexadecimal).
+    static Step MarkIn(PGconn* c, int64_t id, const std::string& hex, int64_t now, Stored& stored, std::string& why) {
+        Result mark(Exec(c, "UPDATE records SET verified = 1 WHERE id = $1 AND verified = 0", {std::to_string(id)}));
+        if (!mark.Ok()) return Fail(c, mark, why);
+        if (!mark.Changed()) {
+            stored = Stored::AlreadyThere;
+            return Step::Done;
+        }
+        Result keep(Exec(c,
+                         "INSERT INTO replays(record, bytes, verified_at) VALUES($1, decode($2, 'hex'), $3) "
+                         "ON CONFLICT (record) DO UPDATE SET bytes = EXCLUDED.bytes, verified_at = EXCLUDED.verified_at",
+                         {std::to_string(id), hex, std::to_string(now)}));
+        if (!keep.Ok()) return Fail(c, keep, why);
+        stored = Stored::Added;
+        return Step::Done;
+    }
+
     static std::string Real(double v) {
         char buf[40];
         std::snprintf(buf, sizeof buf, "%.3f", v);
@@ -330,7 +444,9 @@ private:
     PGconn* Connect(std::string& error) {
         PGconn* c = ConnectOnly(error);
         if (!c || !migrated_) return c;
-        for (const auto& [name, sql] : {std::pair<const char*, const char*>{"table", TableSql}, {"hash", HashSql}}) {
+        for (const auto& [name, sql] : {std::pair<const char*, const char*>{"table", TableSql},
+                                        {"verified_table", VerifiedTableSql},
+                                        {"hash", HashSql}}) {
             Result r(PQprepare(c, name, sql, 0, nullptr));
             if (!r.Ok()) {
                 error = "preparing: " + MessageOf(c);
@@ -517,9 +633,11 @@ private:
         for (;;) {
             Result r(Exec(c,
                           "SELECT score, records.name, badges, stamp, level, mode, flags, quit, bests, \"user\", "
-                          "pwhash, received, id FROM records JOIN users ON users.name = records.\"user\" "
+                          "pwhash, received, id, verified, encode(bytes, 'hex') FROM records "
+                          "JOIN users ON users.name = records.\"user\" "
+                          "LEFT JOIN replays ON replays.record = records.id "
                           "WHERE id > $1 ORDER BY id LIMIT $2",
-                          {std::to_string(last), std::to_string(DumpPage)}));
+                          {std::to_string(last), std::to_string(RecordPage)}));
             if (!r.Ok()) {
                 error = "reading the records: " + MessageOf(c);
                 return false;
@@ -530,9 +648,14 @@ private:
                 row.user = r.Text(i, 9);
                 row.userHash = r.Text(i, 10);
                 row.received = r.Int(i, 11);
+                row.verified = r.Int(i, 13) == 1 && !PQgetisnull(r.r, i, 14);
+                if (row.verified && !Unhex(r.Text(i, 14), row.replay)) {
+                    error = "reading the records: a replay's bytes came back unreadable";
+                    return false;
+                }
                 if (!record(row)) return false;
             }
-            if (r.Rows() < DumpPage) return true;
+            if (r.Rows() < RecordPage) return true;
             last = r.Int(r.Rows() - 1, 12);
         }
     }
@@ -555,6 +678,20 @@ private:
             Result r(Exec(c, InsertRecordSql, RecordParams(row.user, row.record, row.received)));
             if (!r.Ok()) return Fail(c, r, why);
             if (r.Changed()) ++n.records;
+            if (!row.verified) continue;
+            // The verified mark and the replay, onto the record here when it
+            // is the same game.
+            Result same(Exec(c,
+                             "SELECT id FROM records WHERE \"user\" = $1 AND stamp = $2 AND score = $3 AND mode = $4 "
+                             "AND quit = $5 AND verified = 0",
+                             {row.user, std::to_string(row.record.timestamp), std::to_string(row.record.score),
+                              std::to_string(row.record.mode), std::to_string(row.record.quit)}));
+            if (!same.Ok()) return Fail(c, same, why);
+            if (same.Rows() != 1) continue;
+            Stored stored = Stored::Failed;
+            const Step step = MarkIn(c, same.Int(0, 0), Hex(row.replay), Now(), stored, why);
+            if (step != Step::Done) return step;
+            if (stored == Stored::Added) ++n.verified;
         }
         return Step::Done;
     }

@@ -20,7 +20,12 @@ struct Statement {
     bool Ready() const { return s != nullptr; }
     void Text(int i, const std::string& v) { sqlite3_bind_text(s, i, v.data(), int(v.size()), SQLITE_TRANSIENT); }
     void Int(int i, int64_t v) { sqlite3_bind_int64(s, i, v); }
+    void Blob(int i, const std::string& v) { sqlite3_bind_blob64(s, i, v.data(), v.size(), SQLITE_TRANSIENT); }
     int64_t ColumnInt(int i) { return sqlite3_column_int64(s, i); }
+    std::string ColumnBlob(int i) {
+        const void* b = sqlite3_column_blob(s, i);
+        return b ? std::string(static_cast<const char*>(b), size_t(sqlite3_column_bytes(s, i))) : std::string();
+    }
     std::string ColumnText(int i) {
         const unsigned char* t = sqlite3_column_text(s, i);
         return t ? std::string(reinterpret_cast<const char*>(t), size_t(sqlite3_column_bytes(s, i))) : std::string();
@@ -71,11 +76,15 @@ public:
         return InsertRecord(user, r, Now(), error);
     }
 
-    bool Table(int64_t table, int limit, std::vector<StoredRecord>& rows, std::string& error) override {
+    bool Table(int64_t table, int limit, bool verifiedOnly, std::vector<StoredRecord>& rows,
+               std::string& error) override {
         std::lock_guard<std::mutex> g(lock_);
-        Statement st(db_,
-                     "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received FROM records "
-                     "WHERE tableno = ?1 ORDER BY score DESC, stamp DESC LIMIT ?2");
+        Statement st(db_, verifiedOnly ? "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, id "
+                                         "FROM records WHERE tableno = ?1 AND verified = 1 "
+                                         "ORDER BY score DESC, stamp DESC LIMIT ?2"
+                                       : "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, "
+                                         "CASE WHEN verified = 1 THEN id ELSE 0 END FROM records WHERE tableno = ?1 "
+                                         "ORDER BY score DESC, stamp DESC LIMIT ?2");
         if (!st.Ready()) return Fail(error), false;
         st.Int(1, table);
         st.Int(2, limit);
@@ -84,10 +93,56 @@ public:
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
             rows.push_back(RecordAt(st, 0));
             rows.back().received = st.ColumnInt(9);
+            rows.back().replayId = st.ColumnInt(10);
         }
         if (rc == SQLITE_DONE) return true;
         Fail(error);
         return false;
+    }
+
+    Found FindRecord(const std::string& user, int64_t timestamp, FoundRecord& found, std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        Statement st(db_,
+                     "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, id, verified "
+                     "FROM records WHERE user = ?1 AND stamp = ?2");
+        if (!st.Ready()) return Fail(error), Found::Failed;
+        st.Text(1, user);
+        st.Int(2, timestamp);
+        const int rc = sqlite3_step(st.s);
+        if (rc == SQLITE_DONE) return Found::No;
+        if (rc != SQLITE_ROW) return Fail(error), Found::Failed;
+        found.record = RecordAt(st, 0);
+        found.record.received = st.ColumnInt(9);
+        found.id = st.ColumnInt(10);
+        found.verified = st.ColumnInt(11) == 1;
+        found.record.replayId = found.verified ? found.id : 0;
+        return Found::Yes;
+    }
+
+    Stored MarkVerified(int64_t id, const std::string& replay, std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        if (!Exec("BEGIN IMMEDIATE", error)) return Stored::Failed;
+        const Stored s = MarkIn(id, replay, Now(), error);
+        std::string ignored;
+        if (s == Stored::Failed || !Exec("COMMIT", error)) {
+            Exec("ROLLBACK", ignored);
+            return Stored::Failed;
+        }
+        return s;
+    }
+
+    Found ReplayOf(int64_t id, std::string& replay, std::string& error) override {
+        std::lock_guard<std::mutex> g(lock_);
+        Statement st(db_,
+                     "SELECT bytes FROM replays JOIN records ON records.id = replays.record "
+                     "WHERE replays.record = ?1 AND verified = 1");
+        if (!st.Ready()) return Fail(error), Found::Failed;
+        st.Int(1, id);
+        const int rc = sqlite3_step(st.s);
+        if (rc == SQLITE_DONE) return Found::No;
+        if (rc != SQLITE_ROW) return Fail(error), Found::Failed;
+        replay = st.ColumnBlob(0);
+        return Found::Yes;
     }
 
     bool Healthy(std::string& error) override {
@@ -135,6 +190,7 @@ public:
                 const Stored s = InsertRecord(r.user, r.record, r.received, error);
                 if (s == Stored::Failed) ok = false;
                 if (s == Stored::Added) ++n.records;
+                if (ok && r.verified && !CarryVerified(r, n, error)) ok = false;
             }
         }
         std::string ignored;
@@ -145,6 +201,7 @@ public:
         added.accounts += n.accounts;
         added.records += n.records;
         added.skipped += n.skipped;
+        added.verified += n.verified;
         return true;
     }
 
@@ -208,6 +265,42 @@ public:
     }
 
 private:
+    // Within a transaction: marks record id verified and keeps its replay.
+    Stored MarkIn(int64_t id, const std::string& replay, int64_t now, std::string& error) {
+        Statement mark(db_, "UPDATE records SET verified = 1 WHERE id = ?1 AND verified = 0");
+        if (!mark.Ready()) return Fail(error), Stored::Failed;
+        mark.Int(1, id);
+        if (sqlite3_step(mark.s) != SQLITE_DONE) return Fail(error), Stored::Failed;
+        if (sqlite3_changes(db_) != 1) return Stored::AlreadyThere;
+        Statement keep(db_, "INSERT OR REPLACE INTO replays(record, bytes, verified_at) VALUES(?1, ?2, ?3)");
+        if (!keep.Ready()) return Fail(error), Stored::Failed;
+        keep.Int(1, id);
+        keep.Blob(2, replay);
+        keep.Int(3, now);
+        if (sqlite3_step(keep.s) != SQLITE_DONE) return Fail(error), Stored::Failed;
+        return Stored::Added;
+    }
+
+    // Within the copy's transaction: the verified mark and the replay of a
+    // copied record, onto the record here when it is the same game.
+    bool CarryVerified(const RecordRow& r, Loaded& n, std::string& error) {
+        Statement st(db_,
+                     "SELECT id FROM records WHERE user = ?1 AND stamp = ?2 AND score = ?3 AND mode = ?4 AND "
+                     "quit = ?5 AND verified = 0");
+        if (!st.Ready()) return Fail(error), false;
+        st.Text(1, r.user);
+        st.Int(2, r.record.timestamp);
+        st.Int(3, r.record.score);
+        st.Int(4, r.record.mode);
+        st.Int(5, r.record.quit);
+        const int rc = sqlite3_step(st.s);
+        if (rc == SQLITE_DONE) return true;
+        if (rc != SQLITE_ROW) return Fail(error), false;
+        const Stored s = MarkIn(st.ColumnInt(0), r.replay, Now(), error);
+        if (s == Stored::Added) ++n.verified;
+        return s != Stored::Failed;
+    }
+
     bool ReadLimit(const std::string& key, LimitCount& c, std::string& error) {
         Statement st(db_,
                      "SELECT failures, window_start, locked_until, last_failure, locks, times FROM login_limits "
@@ -363,7 +456,8 @@ private:
         }
         Statement st(db_,
                      "SELECT score, records.name, badges, stamp, level, mode, flags, quit, bests, user, pwhash, "
-                     "received FROM records JOIN users ON users.name = records.user ORDER BY records.id");
+                     "received, verified, bytes FROM records JOIN users ON users.name = records.user "
+                     "LEFT JOIN replays ON replays.record = records.id ORDER BY records.id");
         int rc;
         while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
             RecordRow row;
@@ -371,6 +465,8 @@ private:
             row.user = st.ColumnText(9);
             row.userHash = st.ColumnText(10);
             row.received = st.ColumnInt(11);
+            row.verified = st.ColumnInt(12) == 1 && sqlite3_column_type(st.s, 13) == SQLITE_BLOB;
+            if (row.verified) row.replay = st.ColumnBlob(13);
             if (!record(row)) return false;
         }
         if (rc == SQLITE_DONE) return true;

@@ -199,9 +199,14 @@ std::string Top(int current) {
     return out + "</nav>\n</header>\n";
 }
 
-const char* const Foot =
-    "<footer>Scores are sent from the game&#8217;s Online tab. Ties go to the newer record.</footer>\n"
-    "</body>\n</html>\n";
+// The foot of every page; a server that lists verified records only says so.
+std::string Foot(bool verifiedOnly) {
+    return std::string("<footer>Scores are sent from the game&#8217;s Online tab. Ties go to the newer record.") +
+           (verifiedOnly ? " Only verified games are listed: the server played each one again from its replay "
+                           "and got the same score."
+                         : "") +
+           "</footer>\n</body>\n</html>\n";
+}
 
 // The score as the game prints it, twelve digits; the leading zeros are
 // marked so a narrow screen can leave them out.
@@ -215,10 +220,15 @@ std::string ScoreCell(int64_t score) {
 }
 
 std::string TableHtml(const std::vector<StoredRecord>& rows) {
+    // The column of verified games only when the table shows one.
+    bool proofs = false;
+    for (size_t i = 0; i < rows.size() && i < size_t(ShownRows); ++i) proofs = proofs || rows[i].replayId > 0;
     std::string out =
         "<table class=\"scores\">\n<thead><tr><th scope=\"col\" class=\"rank\">#</th>"
         "<th scope=\"col\" class=\"name\">Name</th><th scope=\"col\" class=\"score\">Score</th>"
-        "<th scope=\"col\" class=\"date\">Date</th><th scope=\"col\" class=\"level\">Level</th></tr></thead>\n<tbody>\n";
+        "<th scope=\"col\" class=\"date\">Date</th><th scope=\"col\" class=\"level\">Level</th>";
+    if (proofs) out += "<th scope=\"col\" class=\"proof\">Replay</th>";
+    out += "</tr></thead>\n<tbody>\n";
     for (size_t i = 0; i < rows.size() && i < size_t(ShownRows); ++i) {
         const StoredRecord& r = rows[i];
         // A row's own cells; marks that belong to a record (a verified game
@@ -226,7 +236,18 @@ std::string TableHtml(const std::vector<StoredRecord>& rows) {
         out += "<tr><td class=\"rank\">" + std::to_string(i + 1) + "</td><td class=\"name\">" +
                HtmlText(r.name.substr(0, NameMaxLength)) + "</td><td class=\"score\">" + ScoreCell(r.score) +
                "</td><td class=\"date\">" + FormatDate(r.timestamp) + "</td><td class=\"level\">" +
-               std::to_string(r.level) + "</td></tr>\n";
+               std::to_string(r.level) + "</td>";
+        if (proofs) {
+            out += "<td class=\"proof\">";
+            if (r.replayId > 0) {
+                const std::string id = std::to_string(r.replayId);
+                out += "<span class=\"verified\" title=\"The server played this game again from its replay and got "
+                       "the same score\">verified</span> <a href=\"/enscore/replays/" +
+                       id + ".rpl\" type=\"application/octet-stream\">replay</a>";
+            }
+            out += "</td>";
+        }
+        out += "</tr>\n";
     }
     return out + "</tbody>\n</table>\n";
 }
@@ -244,9 +265,9 @@ std::string ChangedLine(int64_t t) {
 }
 
 // False with the store's reason when the table cannot be read.
-bool TablePage(int d, ScoreStore& store, WebPages::Page& p, std::string& error) {
+bool TablePage(int d, ScoreStore& store, bool verifiedOnly, WebPages::Page& p, std::string& error) {
     std::vector<StoredRecord> rows;
-    if (!store.Table(d, QueriedRows, rows, error)) return false;
+    if (!store.Table(d, QueriedRows, verifiedOnly, rows, error)) return false;
     p.modified = LastChange(rows);
     const std::string name = DifficultyNames[d];
     p.body = Head(name + " table &#183; Mr Dangleton online") + Top(d) + "<main class=\"panel\">\n<h1>" + name +
@@ -256,7 +277,7 @@ bool TablePage(int d, ScoreStore& store, WebPages::Page& p, std::string& error) 
                   " and send your score from the Online tab to be the first.</p>\n";
     else
         p.body += TableHtml(rows);
-    p.body += "</main>\n" + std::string(Foot);
+    p.body += "</main>\n" + Foot(verifiedOnly);
     return true;
 }
 
@@ -283,7 +304,7 @@ bool FrontPage(ScoreStore& store, const ServiceConfig& config, int64_t messageTi
     std::string cards;
     for (int d = 0; d < 3; ++d) {
         std::vector<StoredRecord> rows;
-        if (!store.Table(d, QueriedRows, rows, error)) return false;
+        if (!store.Table(d, QueriedRows, config.verifiedOnly, rows, error)) return false;
         const int64_t changed = LastChange(rows);
         if (changed > p.modified) p.modified = changed;
         const std::string slug = DifficultySlugs[d];
@@ -299,17 +320,18 @@ bool FrontPage(ScoreStore& store, const ServiceConfig& config, int64_t messageTi
         cards += "<p class=\"more\"><a href=\"/tables/" + slug + "\">The whole table</a></p>\n</section>\n";
     }
     p.body = Head("Mr Dangleton online tables") + Top(-1) + "<main class=\"panel\">\n<h1>Online tables</h1>\n" +
-             MessageHtml(MessageOfTheDay(config)) + "<div class=\"cards\">\n" + cards + "</div>\n</main>\n" + Foot;
+             MessageHtml(MessageOfTheDay(config)) + "<div class=\"cards\">\n" + cards + "</div>\n</main>\n" +
+             Foot(config.verifiedOnly);
     return true;
 }
 
-void NotFound(Answer& a) {
+void NotFound(Answer& a, bool verifiedOnly) {
     Fill(a, 404, "text/html; charset=utf-8", "no-cache");
     a.body = Head("Not found &#183; Mr Dangleton online") + Top(-1) +
              "<main class=\"panel\">\n<h1>Not found</h1>\n<p class=\"empty\">There is no such page. "
              "The tables are <a href=\"/tables/easy\">Easy</a>, <a href=\"/tables/medium\">Medium</a> and "
              "<a href=\"/tables/hard\">Hard</a>.</p>\n</main>\n" +
-             Foot;
+             Foot(verifiedOnly);
 }
 
 // The static files with their tags, made once.
@@ -406,7 +428,7 @@ bool WebPages::Serve(const std::string& method, const std::string& url, const Ar
                 Conditional(answer, header, s.type, "public, max-age=86400", s.body, s.etag, 0);
                 return true;
             }
-        NotFound(answer);
+        NotFound(answer, config.verifiedOnly);
         return true;
     }
     int which = -1;
@@ -422,7 +444,7 @@ bool WebPages::Serve(const std::string& method, const std::string& url, const Ar
             if (slug == DifficultySlugs[d]) which = d;
     }
     if (which < 0) {
-        NotFound(answer);
+        NotFound(answer, config.verifiedOnly);
         return true;
     }
     // Read the count first: a record stored while the page is built makes
@@ -434,7 +456,7 @@ bool WebPages::Serve(const std::string& method, const std::string& url, const Ar
         Page built;
         std::string error;
         if (!(which == 3 ? FrontPage(store, config, messageTime, built, error)
-                         : TablePage(which, store, built, error))) {
+                         : TablePage(which, store, config.verifiedOnly, built, error))) {
             Fill(answer, 500, "text/plain; charset=utf-8", "no-store");
             answer.body = "Internal Server Error\n";
             answer.cause = error;

@@ -4,8 +4,8 @@
 // table); GET /tables/easy, /tables/medium and /tables/hard show a table as
 // the game ranks it. Both are plain HTML that needs no script, styled by the
 // server's own stylesheet and fonts under /static/. A page is built from
-// the same query as the table files and kept until the next stored record
-// (or a new message of the day); its ETag and Last-Modified answer
+// the same query as the table files and kept until the next stored or
+// verified record (or a new message of the day); its ETag and Last-Modified answer
 // conditional requests with 304.
 #pragma once
 
@@ -23,7 +23,8 @@ public:
     // not one of them, and answer is left alone.
     bool Serve(const std::string& method, const std::string& url, const ArgumentLookup& header, ScoreStore& store,
                const ServiceConfig& config, Answer& answer);
-    // Called after every record stored: the pages built before are out of date.
+    // Called after every record stored or verified: the pages built before
+    // are out of date.
     void RecordStored() { ++stored_; }
     // Other processes store records in the same database too: a page is then
     // also rebuilt once it is older than the given seconds.

@@ -1,7 +1,8 @@
 // The score server's databases: schema versions (an older database is
 // upgraded, a newer one refused), several servers on one PostgreSQL
 // database with one killed mid-burst, a database that goes away and comes
-// back, and the copy from SQLite to PostgreSQL.
+// back, and the copy from SQLite to PostgreSQL (and back, with the verified
+// records' replays).
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -20,6 +21,7 @@
 #include "server/schema.h"
 #include "tests/net_fixtures.h"
 #include "tests/pg_cluster.h"
+#include "tests/replay_games.h"
 
 namespace {
 
@@ -423,4 +425,109 @@ TEST(PostgresStore, TwoServersShareTheLogInLimits) {
     EXPECT_EQ(cluster.Query("scores", "SELECT COUNT(*) FROM users"), 3);
     EXPECT_EQ(a.Stop(), 0);
     EXPECT_EQ(b.Stop(), 0);
+}
+
+namespace {
+
+// Bytes as SQL of either dialect (a BLOB or a BYTEA).
+std::string BytesSql(bool postgres, const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (char c : bytes) {
+        hex += digits[static_cast<unsigned char>(c) >> 4];
+        hex += digits[static_cast<unsigned char>(c) & 15];
+    }
+    return postgres ? "decode('" + hex + "', 'hex')" : "X'" + hex + "'";
+}
+
+// Marks a record verified with its replay bytes, as the server would.
+std::string MarkSql(bool postgres, int64_t stamp, const std::string& bytes) {
+    const std::string id = "(SELECT id FROM records WHERE stamp = " + std::to_string(stamp) + ")";
+    return "UPDATE records SET verified = 1 WHERE stamp = " + std::to_string(stamp) +
+           "; INSERT INTO replays(record, bytes, verified_at) VALUES(" + id + ", " + BytesSql(postgres, bytes) + ", 9)";
+}
+
+// The body of a download of a replay (status and bytes).
+std::pair<int, std::string> Download(int port, int64_t id) {
+    const RawReply r = Exchange(port, "GET //enscore/replays/" + std::to_string(id) + ".rpl HTTP/1.0\n\n");
+    return {r.status, r.body};
+}
+
+// The replay id of the record of a timestamp in a table file with ids.
+int64_t ReplayIdOf(const std::string& at, int table, int64_t stamp) {
+    const std::string body = Ask(at, "/enscore/tables/275/" + std::to_string(table) + ".txt?replays=1").body;
+    const std::string key = "|" + std::to_string(stamp) + "|";
+    const size_t line = body.find(key);
+    if (line == std::string::npos) return -1;
+    const size_t end = body.find('\n', line);
+    const std::string record = body.substr(0, end);
+    return std::atoll(record.c_str() + record.rfind('|') + 1);
+}
+
+}  // namespace
+
+TEST_P(Stores, ASchemaTwoDatabaseGainsVerifiedRecordsAndReplays) {
+    TestDatabase db(GetParam());
+    ASSERT_TRUE(db.started);
+    // The tables before replays were verified, with a record in them.
+    ASSERT_TRUE(db.Exec(std::string("CREATE TABLE schema_version(version INTEGER PRIMARY KEY, applied BIGINT NOT "
+                                    "NULL, what TEXT NOT NULL);") +
+                        db.Dialect(Migrations()[0]) + db.Dialect(Migrations()[1]) +
+                        "INSERT INTO schema_version VALUES(1, 1, 'accounts and records');"
+                        "INSERT INTO schema_version VALUES(2, 2, 'shared counts');"
+                        "INSERT INTO users VALUES('alice', 'x', 5);"
+                        "INSERT INTO records(\"user\", tableno, score, name, badges, stamp, level, mode, flags, quit, "
+                        "bests, received) VALUES('alice', 0, 40, 'Ann', 0, 9000, 0, 0, 0, 0, "
+                        "'0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|1', 7);"));
+    db.files.store = db.name;
+    ASSERT_TRUE(db.files.Start());
+    const std::string at = db.files.Address();
+    EXPECT_EQ(db.Query("SELECT MAX(version) FROM schema_version"), 3);
+    EXPECT_EQ(db.Query("SELECT COUNT(*) FROM records WHERE verified = 0"), 1) << "an older record is not verified";
+    EXPECT_EQ(ReplayIdOf(at, 0, 9000), 0);
+    EXPECT_EQ(Ask(at, "/enscore/tables/275/0.txt").body.rfind("40|Ann|0|9000|0|0|0|0\n", 0), 0u);
+    // The new tables work: a replay kept beside it is listed and served.
+    const std::string bytes("MRD\0\r\n\xff\x80 replay", 14);
+    ASSERT_TRUE(db.Exec(MarkSql(db.postgres, 9000, bytes)));
+    const int64_t id = ReplayIdOf(at, 0, 9000);
+    EXPECT_GT(id, 0);
+    EXPECT_EQ(Download(db.files.port, id), std::make_pair(200, bytes));
+}
+
+// The copy tool both ways, SQLite to PostgreSQL and back: the verified
+// marks and the replays' bytes come along, once.
+TEST_P(Stores, TheCopyCarriesVerifiedMarksAndReplays) {
+    const bool toPostgres = std::string(GetParam()) == "sqlite";
+    TestDatabase from(GetParam()), to(toPostgres ? "postgresql" : "sqlite");
+    ASSERT_TRUE(from.started && to.started);
+    from.files.store = from.name;
+    ASSERT_TRUE(from.files.Start());
+    ASSERT_EQ(Ask(from.files.Address(), Login("alice", "s3cret")).body.rfind("Welcome!", 0), 0u);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(Ask(from.files.Address(), Submit("alice", "s3cret", 100 + i, 9000 + i)).body, "Score Stored");
+    EXPECT_EQ(from.files.Stop(), 0);
+    // Two verified, one of them a large replay with every byte value.
+    std::string large;
+    for (int i = 0; i < 200000; ++i) large += char((i * 7 + i / 256) & 255);
+    const std::string small("\0\n\r\xff", 4);
+    ASSERT_TRUE(from.Exec(MarkSql(from.postgres, 9000, small)));
+    ASSERT_TRUE(from.Exec(MarkSql(from.postgres, 9002, large)));
+
+    std::string output;
+    ASSERT_EQ(RunServer({"--migrate-from", from.name, "--db", to.name}, output), 0) << output;
+    EXPECT_NE(output.find("records: 3 read, 3 added, 0 skipped, 2 verified"), std::string::npos) << output;
+    ASSERT_EQ(RunServer({"--migrate-from", from.name, "--db", to.name}, output), 0) << output;
+    EXPECT_NE(output.find("records: 3 read, 0 added, 0 skipped, 0 verified"), std::string::npos) << output;
+    EXPECT_EQ(to.Query("SELECT COUNT(*) FROM records WHERE verified = 1"), 2);
+    EXPECT_EQ(to.Query("SELECT COUNT(*) FROM replays"), 2);
+
+    to.files.store = to.name;
+    ASSERT_TRUE(to.files.Start());
+    const std::string at = to.files.Address();
+    EXPECT_EQ(ReplayIdOf(at, 0, 9001), 0);
+    const int64_t a = ReplayIdOf(at, 0, 9000), b = ReplayIdOf(at, 0, 9002);
+    ASSERT_GT(a, 0);
+    ASSERT_GT(b, 0);
+    EXPECT_EQ(Download(to.files.port, a), std::make_pair(200, small));
+    EXPECT_EQ(Download(to.files.port, b), std::make_pair(200, large));
 }

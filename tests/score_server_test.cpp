@@ -4,9 +4,10 @@
 // clients that loses no stored record. Then the server on the open
 // internet: one address trickling its maximum of connections, a flood of
 // log-ins, password guessing, the stop, a full disk, the log, IPv6 and
-// host names, the files' permissions, the options. Every test of what the
-// server keeps runs on both stores: a SQLite file and a database of a
-// throwaway PostgreSQL cluster.
+// host names, the files' permissions, the options. Replays of real games
+// uploaded, verified, listed and downloaded, forgeries refused, the
+// verifier's bounded queue. Every test of what the server keeps runs on both
+// stores: a SQLite file and a database of a throwaway PostgreSQL cluster.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <signal.h>
@@ -23,6 +24,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <thread>
 
 #include "online/online.h"
@@ -31,6 +33,7 @@
 #include "scores/scramble.h"
 #include "tests/net_fixtures.h"
 #include "tests/pg_cluster.h"
+#include "tests/replay_games.h"
 
 namespace {
 
@@ -353,7 +356,8 @@ TEST_F(ScoreServerProgram, HelpVersionAndBadOptions) {
     std::string out;
     EXPECT_EQ(RunServer("--help", out), 0);
     for (const char* option : {"--per-address N", "(16)", "--hash-workers N", "--hash-queue N", "--account-failures N",
-                               "--signups N", "--log FILE", "--tls-cert FILE", "--request-timeout S"})
+                               "--signups N", "--log FILE", "--tls-cert FILE", "--request-timeout S",
+                               "--replay-queue N", "--replay-frames N", "--verified-only"})
         EXPECT_NE(out.find(option), std::string::npos) << option << " in --help";
     EXPECT_EQ(RunServer("--version", out), 0);
     EXPECT_EQ(out.rfind("mrdangleton-scores ", 0), 0u);
@@ -363,8 +367,24 @@ TEST_F(ScoreServerProgram, HelpVersionAndBadOptions) {
     } cases[] = {
         {"--bogus", 2},      {"--port", 2},           {"--port 70000", 2},           {"--per-address 0", 2},
         {"--hash-queue x", 2}, {"--tls-cert /nonexistent", 2}, {"--port 0 --bind no.such.host.invalid", 1},
+        {"--replay-queue -1", 2}, {"--replay-frames 0", 2}, {"--replay-frames 648001", 2},
     };
     for (const auto& c : cases) EXPECT_EQ(RunServer(c.args, out), c.status) << c.args;
+}
+
+TEST_F(ScoreServerProgram, PlaysGamesWithoutAWindowLibrary) {
+    // The game's simulation is linked over the headless back end: no SDL
+    // (nor its image, font or sound libraries) in the server.
+    std::string libraries;
+    FILE* p = popen(("ldd " + std::string(MRD_SCORE_SERVER)).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) libraries.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+    EXPECT_NE(libraries.find("libmicrohttpd"), std::string::npos) << libraries;
+    for (const char* lib : {"libSDL2", "libSDL2_ttf", "libpng", "libvorbis", "libX11"})
+        EXPECT_EQ(libraries.find(lib), std::string::npos) << lib << " in\n" << libraries;
 }
 
 TEST_F(ScoreServerProgram, OneAddressTricklingItsMaximumLeavesOthersServed) {
@@ -763,4 +783,268 @@ TEST_F(ScoreServerProgram, TakesTheClientFromItsProxyOnly) {
 
     std::string out;
     EXPECT_EQ(RunServer("--proxy proxy.example", out), 2) << "numeric addresses only";
+}
+
+// Replays proved to the server: real games of the swinging player, their
+// records submitted and their replays uploaded as the game sends them.
+namespace {
+
+std::string Table(const std::string& at, int table, bool withIds) {
+    return Ask(at, "/enscore/tables/275/" + std::to_string(table) + ".txt" + (withIds ? "?replays=1" : "")).body;
+}
+
+// The replay id a table file with ids gives the record of a timestamp (-1: not listed).
+int64_t ReplayIdIn(const std::string& table, int64_t stamp) {
+    std::istringstream lines(table);
+    std::string line;
+    for (int n = 0; std::getline(lines, line); ++n) {
+        if (n % 2) continue;  // the bests line
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string x; std::getline(fields, x, '|');) f.push_back(x);
+        if (f.size() == 9 && std::stoll(f[3]) == stamp) return std::stoll(f[8]);
+    }
+    return -1;
+}
+
+std::string Upload(int port, const std::string& user, const std::string& password, const Replay& r) {
+    const RawReply reply = Exchange(port, UploadRequest(user, password, EncodeReplay(r)));
+    return std::to_string(reply.status) + " " + reply.body;
+}
+
+}  // namespace
+
+TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgeriesRefused) {
+    ScoreServerProcess server;
+    ASSERT_TRUE(Start(server, {"--account-failures", "2"}));
+    StopServer stop{server};
+    const std::string at = server.Address();
+    const int port = server.port;
+    ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
+    ASSERT_EQ(Ask(at, Login("bobby", "hunter2")).status, 200);
+    ASSERT_EQ(Ask(at, Login("carol", "pa55word")).status, 200);
+
+    // An honest game on Medium, played until the time ran out.
+    const Replay honest = PlayedGame(1, 0, 61000, "Ann");
+    ASSERT_GT(honest.score, 0);
+    ASSERT_EQ(honest.quit, 0);
+    ASSERT_EQ(Ask(at, Submit("alice", "s3cret", RecordOf(honest))).body, "Score Stored");
+    const std::string before = Table(at, 1, false);
+    EXPECT_EQ(ReplayIdIn(Table(at, 1, true), 61000), 0) << "not verified yet";
+    EXPECT_EQ(Upload(port, "alice", "s3cret", honest), "200 Replay Verified");
+    EXPECT_EQ(Upload(port, "alice", "s3cret", honest), "200 Replay Already Verified");
+    // The table file old clients read is byte for byte what it was; the
+    // new form has the id, the download the very bytes uploaded.
+    EXPECT_EQ(Table(at, 1, false), before);
+    const int64_t id = ReplayIdIn(Table(at, 1, true), 61000);
+    ASSERT_GT(id, 0);
+    const RawReply download = Exchange(port, "GET //enscore/replays/" + std::to_string(id) + ".rpl HTTP/1.0\n\n");
+    EXPECT_EQ(download.status, 200);
+    EXPECT_EQ(download.body, EncodeReplay(honest));
+    EXPECT_EQ(download.Header("Content-Type"), "application/octet-stream");
+    EXPECT_EQ(download.Header("Content-Length"), std::to_string(EncodeReplay(honest).size()));
+    EXPECT_EQ(download.Header("Content-Disposition"),
+              "attachment; filename=\"mrdangleton-" + std::to_string(id) + ".rpl\"");
+
+    // A game quit half-way on Hard: its replay says so, and is taken too.
+    const Replay quitter = PlayedGame(2, 700, 61001, "Ann");
+    ASSERT_EQ(quitter.quit, 1);
+    ASSERT_EQ(Ask(at, Submit("alice", "s3cret", RecordOf(quitter))).body, "Score Stored");
+    EXPECT_EQ(Upload(port, "alice", "s3cret", quitter), "200 Replay Verified");
+
+    // Forgeries and mistakes, each for a record of its own that stays unverified.
+    Replay changedInput;
+    const Replay base = PlayedGame(0, 900, 0, "Bo");
+    ASSERT_TRUE(WithOutcomeChanged(base, changedInput));
+    struct Case {
+        const char* what;
+        Replay replay;
+        Scores record;        // submitted by bobby first (when its stamp is not 0)
+        std::string user, password, answer;
+    };
+    std::vector<Case> cases;
+    auto stamped = [](Replay r, int64_t stamp) {
+        r.timestamp = stamp;
+        return r;
+    };
+    {
+        // One input frame changed: the claim is the record's, the game is not.
+        const Replay r = stamped(changedInput, 62000);
+        cases.push_back({"an input frame changed", r, RecordOf(stamped(base, 62000)), "bobby", "hunter2", "422 "});
+    }
+    {
+        // A score the inputs cannot give, claimed by record and replay alike.
+        Replay r = stamped(base, 62001);
+        r.score += 1000;
+        cases.push_back({"a claimed score raised", r, RecordOf(r), "bobby", "hunter2", "422 "});
+    }
+    {
+        Replay r = stamped(base, 62002);
+        Scores record = RecordOf(r);
+        record.GameMode = 2;
+        cases.push_back({"another difficulty than the record's", r, record, "bobby", "hunter2", "422 "});
+    }
+    {
+        Replay r = stamped(base, 62003);
+        Scores record = RecordOf(r);
+        ++record.Score;
+        cases.push_back({"another score than the record's", r, record, "bobby", "hunter2", "422 "});
+    }
+    {
+        Replay r = stamped(base, 62004);
+        cases.push_back({"a record of another account", r, RecordOf(r), "carol", "pa55word", "404 No Such Record\n"});
+    }
+    {
+        Replay r = stamped(base, 62005);
+        cases.push_back({"no such record", r, Scores(), "bobby", "hunter2", "404 No Such Record\n"});
+    }
+    {
+        Replay r = stamped(base, 62006);
+        cases.push_back({"a wrong password", r, RecordOf(r), "bobby", "wrong!", "403 Forbidden\n"});
+    }
+    {
+        Replay r = stamped(base, 62007);
+        cases.push_back({"an unknown account", r, RecordOf(r), "nobody", "hunter2", "403 Forbidden\n"});
+    }
+    for (const Case& c : cases) {
+        if (c.record.Timestamp) {
+            ASSERT_EQ(Ask(at, Submit("bobby", "hunter2", c.record)).body, "Score Stored") << c.what;
+        }
+        const std::string got = Upload(port, c.user, c.password, c.replay);
+        EXPECT_EQ(got.substr(0, c.answer.size()), c.answer) << c.what << ": " << got;
+        if (c.answer == "422 ") {
+            EXPECT_EQ(got.rfind("422 Replay Refused: ", 0), 0u) << c.what << ": " << got;
+        }
+    }
+    EXPECT_EQ(CountRows(server, "SELECT COUNT(*) FROM records WHERE verified = 1"), 2);
+    EXPECT_EQ(CountRows(server, "SELECT COUNT(*) FROM replays"), 2);
+    for (int table = 0; table < 3; ++table) {
+        const std::string file = Table(at, table, true);
+        for (int64_t stamp = 62000; stamp <= 62007; ++stamp)
+            EXPECT_LE(ReplayIdIn(file, stamp), 0) << "record " << stamp << " stays unverified";
+    }
+
+    // Bytes that are no replay, a body larger than any replay, and the
+    // upload without a length; then the downloads that are not there.
+    std::string damaged = EncodeReplay(stamped(base, 62003));
+    damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x40);
+    const std::string input = UploadRequest("bobby", "hunter2", "").substr(0, UploadRequest("bobby", "hunter2", "").find(" HTTP/"));
+    const struct {
+        const char* what;
+        std::string request;
+        std::string answer;
+    } raw[] = {
+        {"damaged", UploadRequest("bobby", "hunter2", damaged), "400 Bad Request: replay: "},
+        {"binary junk", UploadRequest("bobby", "hunter2", std::string("\0\r\n\n\xff junk\r\n\r\n", 13)),
+         "400 Bad Request: replay: "},
+        {"too large by its length", input + " HTTP/1.0\nContent-Length: 1048577\n\n", "413 Payload Too Large\n"},
+        {"no length", input + " HTTP/1.1\nHost: x\nTransfer-Encoding: chunked\nConnection: close\n\n4\nMRDR\n0\n\n",
+         "411 "},
+        {"a replay as a GET", "GET " + input.substr(5) + " HTTP/1.0\n\n", "405 "},
+        {"unverified record", "GET //enscore/replays/" + std::to_string(id + 2) + ".rpl HTTP/1.0\n\n",
+         "404 Not Found\n"},
+        {"no such id", "GET //enscore/replays/999999.rpl HTTP/1.0\n\n", "404 Not Found\n"},
+        {"id 0", "GET //enscore/replays/0.rpl HTTP/1.0\n\n", "404 Not Found\n"},
+        {"not a number", "GET //enscore/replays/1x.rpl HTTP/1.0\n\n", "404 Not Found\n"},
+        {"path beyond", "GET //enscore/replays/../replays/1.rpl HTTP/1.0\n\n", "404 Not Found\n"},
+    };
+    for (const auto& c : raw) {
+        const RawReply reply = Exchange(port, c.request);
+        const std::string got = std::to_string(reply.status) + " " + reply.body;
+        EXPECT_EQ(got.substr(0, c.answer.size()), c.answer) << c.what << ": " << got;
+    }
+
+    // Wrong passwords count as failed log-ins: two in a row lock bobby out.
+    EXPECT_EQ(Upload(port, "bobby", "wrong!", stamped(base, 62006)).substr(0, 4), "403 ");
+    EXPECT_EQ(Upload(port, "bobby", "wrong2", stamped(base, 62006)).substr(0, 4), "403 ");
+    EXPECT_EQ(Upload(port, "bobby", "hunter2", stamped(base, 62006)).substr(0, 4), "429 ");
+    EXPECT_EQ(Ask(at, Login("bobby", "hunter2")).status, 429);
+}
+
+TEST_P(ScoreServerOnStores, VerifiedOnlyListsNoForgedRecord) {
+    ScoreServerProcess server;
+    ASSERT_TRUE(Start(server, {"--verified-only"}));
+    StopServer stop{server};
+    const std::string at = server.Address();
+    ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
+    const Replay honest = PlayedGame(1, 800, 63000, "Honest Ann");
+    Replay forged = PlayedGame(1, 800, 63001, "Forger");
+    forged.score += 5000;
+    ASSERT_EQ(Ask(at, Submit("alice", "s3cret", RecordOf(honest))).body, "Score Stored");
+    ASSERT_EQ(Ask(at, Submit("alice", "s3cret", RecordOf(forged))).body, "Score Stored");
+    EXPECT_EQ(Ask(at, "/enscore/tables/275/1.txt").status, 404) << "nothing verified yet";
+    EXPECT_EQ(Upload(server.port, "alice", "s3cret", honest), "200 Replay Verified");
+    EXPECT_EQ(Upload(server.port, "alice", "s3cret", forged).substr(0, 20), "422 Replay Refused: ");
+    for (const bool withIds : {false, true}) {
+        const std::string file = Table(at, 1, withIds);
+        EXPECT_EQ(file.rfind(std::to_string(honest.score) + "|Honest Ann|", 0), 0u) << file;
+        EXPECT_EQ(file.find("Forger"), std::string::npos) << file;
+        EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 1) << "one record and its bests: " << file;
+    }
+    const std::string page = Ask(at, "/tables/medium").body;
+    EXPECT_NE(page.find("Honest Ann"), std::string::npos);
+    EXPECT_EQ(page.find("Forger"), std::string::npos);
+    EXPECT_EQ(Ask(at, "/").body.find("Forger"), std::string::npos);
+}
+
+// The verifier's queue is bounded: with one replay running and one waiting,
+// more long games at once are answered 503 with a time to come back, while
+// table reads go on being answered; then a stop answers what is left.
+TEST_P(ScoreServerOnStores, AFullVerifierQueueIsAnswered503WhileTablesAreServed) {
+    ScoreServerProcess server;
+    ASSERT_TRUE(Start(server, {"--replay-queue", "1", "--hash-workers", "4", "--hash-queue", "16", "--shutdown-wait", "0"}));
+    const std::string at = server.Address();
+    ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
+    // Long games: each played to the end of its time.
+    const Replay game = PlayedGame(0, 0, 0, "Ann");
+    const int Uploads = 8, Late = 3;
+    std::vector<std::string> requests;
+    for (int i = 0; i < Uploads + Late; ++i) {
+        Replay r = game;
+        r.timestamp = 64000 + i;
+        ASSERT_EQ(Ask(at, Submit("alice", "s3cret", RecordOf(r))).body, "Score Stored");
+        requests.push_back(UploadRequest("alice", "s3cret", EncodeReplay(r)));
+    }
+    std::vector<RawReply> replies(Uploads);
+    std::vector<std::thread> clients;
+    std::atomic<int> done{0};
+    for (int i = 0; i < Uploads; ++i)
+        clients.emplace_back([&, i] {
+            replies[size_t(i)] = Exchange(server.port, requests[size_t(i)]);
+            ++done;
+        });
+    // Tables are read while the verifier works (at least a few, whatever
+    // the machine's speed).
+    int reads = 0;
+    for (; reads < 5 || (done < Uploads && reads < 400); ++reads) {
+        const Reply r = Ask(at, "/enscore/tables/275/0.txt?replays=1");
+        ASSERT_EQ(r.status, 200) << "read " << reads;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (std::thread& t : clients) t.join();
+    int verified = 0, busy = 0;
+    for (const RawReply& r : replies) {
+        if (r.status == 200 && r.body == "Replay Verified") ++verified;
+        else if (r.status == 503 && std::atoi(r.Header("Retry-After").c_str()) > 0) ++busy;
+        else ADD_FAILURE() << r.status << " " << r.body;
+    }
+    EXPECT_GE(verified, 1);
+    EXPECT_GE(busy, 1) << "one runs and one waits: not all " << Uploads << " at once";
+    EXPECT_EQ(CountRows(server, "SELECT COUNT(*) FROM records WHERE verified = 1"), verified);
+
+    // The stop: every upload still in flight is answered, verified or 503.
+    std::vector<RawReply> late(Late);
+    clients.clear();
+    for (int i = 0; i < Late; ++i)
+        clients.emplace_back([&, i] { late[size_t(i)] = Exchange(server.port, requests[size_t(Uploads + i)]); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(server.Stop(), 0);
+    for (std::thread& t : clients) t.join();
+    int lateVerified = 0;
+    for (const RawReply& r : late) {
+        EXPECT_TRUE(r.status == 200 || r.status == 503) << r.status << " " << r.body << "\n" << server.Log();
+        lateVerified += r.body == "Replay Verified";
+    }
+    EXPECT_EQ(CountRows(server, "SELECT COUNT(*) FROM records WHERE verified = 1"), verified + lateVerified)
+        << "every verified record was answered so";
 }

@@ -19,7 +19,9 @@
 #include "online/online.h"
 #include "online/thttp.h"
 #include "scores/scramble.h"
+#include "scores/dates.h"
 #include "tests/net_fixtures.h"
+#include "tests/replay_games.h"
 
 namespace {
 
@@ -352,4 +354,34 @@ TEST_F(WebPagesTest, StaticFilesCarryTheirTypesAndTags) {
         const std::string name = css.substr(pos + 5, css.find('"', pos + 5) - pos - 5);
         EXPECT_EQ(Request(server.port, "/static/" + name).status, 200) << name;
     }
+}
+
+TEST_F(WebPagesTest, AVerifiedRecordShowsItsMarkAndReplayOnceVerified) {
+    const Replay game = PlayedGame(2, 600, Stamp(2026, 6, 1), "Prover");
+    ASSERT_EQ(Body(at, "/enscore/scores.php?Week=275&Input=" + SubmissionInput(RecordOf(game))), "Score Stored");
+    ASSERT_EQ(Submit(at, game.score + 1, Stamp(2026, 6, 2), 2, "Plain"), "Score Stored");
+    Http before = Request(server.port, "/tables/hard");
+    ASSERT_EQ(before.status, 200);
+    std::vector<std::string> text = PageText(server.folder, before.body);
+    EXPECT_TRUE(Items(text, "replay").empty());
+    EXPECT_EQ(Items(text, "row")[1], "2\tProver\t" + LastDigits(game.score, 12) + "\t01-06-2026\t0")
+        << "no column of verified games while there is none";
+
+    const RawReply upload = Exchange(server.port, UploadRequest("webtester", "s3cret", EncodeReplay(game)));
+    ASSERT_EQ(upload.body, "Replay Verified");
+    // The page built before is out of date.
+    Http after = Request(server.port, "/tables/hard", "If-None-Match: " + before.headers["etag"] + "\r\n");
+    ASSERT_EQ(after.status, 200);
+    text = PageText(server.folder, after.body);
+    ASSERT_TRUE(Items(text, "error").empty()) << text[0];
+    const std::vector<std::string> rows = Items(text, "row");
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], "1\tPlain\t" + LastDigits(game.score + 1, 12) + "\t02-06-2026\t0\t");
+    EXPECT_EQ(rows[1], "2\tProver\t" + LastDigits(game.score, 12) + "\t01-06-2026\t0\tverified replay");
+    const std::vector<std::string> links = Items(text, "replay");
+    ASSERT_EQ(links.size(), 1u);
+    Http download = Request(server.port, links[0]);
+    EXPECT_EQ(download.status, 200);
+    EXPECT_EQ(download.body, EncodeReplay(game));
+    EXPECT_EQ(download.headers["content-type"], "application/octet-stream");
 }

@@ -33,7 +33,7 @@ struct FailingStore : ScoreStore {
         if (failWrites) return error = "read-only", Stored::Failed;
         return Stored::Added;
     }
-    bool Table(int64_t, int, std::vector<StoredRecord>& rows, std::string& error) override {
+    bool Table(int64_t, int, bool, std::vector<StoredRecord>& rows, std::string& error) override {
         rows.clear();
         if (failReads) return error = "disk gone", false;
         return true;

@@ -46,10 +46,16 @@ def stamp(year, month, day, hour=20):
     return ((year * 12 + month) * 31 + day) * 86400 + hour * 3600
 
 
+# Scores of the records verified (a replay kept beside them).
+VERIFIED = (48210, 27025)
+
+
 def expected_rows():
-    # Best first, the newer of two equal scores first.
+    # Best first, the newer of two equal scores first; the verified ones
+    # marked, with their replay's link, in a column of their own.
     order = sorted(ROWS, key=lambda r: (-r[2], -stamp(2026, 3, r[3])))
-    return [[str(i + 1), r[1], "%012d" % r[2], "%02d-03-2026" % r[3], "0"] for i, r in enumerate(order)]
+    return [[str(i + 1), r[1], "%012d" % r[2], "%02d-03-2026" % r[3], "0",
+             "verified replay" if r[2] in VERIFIED else ""] for i, r in enumerate(order)]
 
 
 def start_server(binary, folder):
@@ -72,6 +78,9 @@ def fill(folder):
         db.execute("INSERT INTO records(user, tableno, score, name, badges, stamp, level, mode, flags, quit, bests, "
                    "received) VALUES('browser', 0, ?, CAST(? AS TEXT), 0, ?, 0, 0, 0, 0, '0', ?)",
                    (score, name, stamp(2026, 3, day) + i, now - 3600 + i))
+    db.execute("UPDATE records SET verified = 1 WHERE score IN (?, ?)", VERIFIED)
+    db.execute("INSERT INTO replays(record, bytes, verified_at) SELECT id, X'4d5244', ? FROM records "
+               "WHERE verified = 1", (now,))
     db.commit()
     db.close()
 

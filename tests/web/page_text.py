@@ -2,7 +2,8 @@
 """page_text.py FILE — parses a page of the online tables with html5lib in
 strict mode (any parse error fails) and prints what a reader sees, one item
 a line: "title", "h1", each table row ("row" and its cells), "empty",
-"motd" lines, "leader" names and "link" targets, fields split by TABs.
+"motd" lines, "leader" names and the targets of "replay" links, fields
+split by TABs.
 Exit status 1 with the parse error when the page is not valid HTML."""
 import sys
 
@@ -41,6 +42,8 @@ def main():
             for span in el.iter("span"):
                 if "name" in (span.get("class") or "").split():
                     out.append(("leader", text(span)))
+        if el.tag == "a" and (el.get("href") or "").startswith("/enscore/replays/"):
+            out.append(("replay", el.get("href")))
         if el.tag == "script":
             out.append(("script", text(el)))
         for attr, value in el.attrib.items():
