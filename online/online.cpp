@@ -339,6 +339,9 @@ static bool ShownVerified(const Scores& record, int difficulty) {
 // there is none to send (none kept, or it does not load) or no need.
 static bool UploadReplay(const ScoreRef& record, int difficulty) {
     if (!record || ShownVerified(*record, difficulty)) return false;
+    const std::string file = ReplayFileName(*record);
+    for (const std::string& refused : Online.RefusedReplays)
+        if (refused == file) return false;  // it would only be refused again
     Replay replay;
     std::string why;
     if (!LoadReplay(*record, replay, why)) {
@@ -370,9 +373,12 @@ static void SubmissionAnswered(const OnlineReply& r, int difficulty, const Score
 // server that takes no replays, or one that cannot be reached, leaves the
 // record as it was without a word there. The table comes down again to
 // show the mark.
-static void UploadAnswered(const OnlineReply& r, int difficulty) {
+static void UploadAnswered(const OnlineReply& r, int difficulty, const ScoreRef& record) {
     if (r.status != 0) LogLine("Online replay upload: " + Str(r.status) + " " + Trim(GetField(r.body, "\n", 1)));
-    if (r.status == 422) Online.RefreshError = "REPLAY REFUSED";
+    if (r.status == 422) {
+        Online.RefreshError = "REPLAY REFUSED";
+        if (record) Online.RefusedReplays.push_back(ReplayFileName(*record));
+    }
     if (!StartRequest(OnlineTableRequest, TablePath(TableOf(difficulty)), 0, difficulty)) RefreshEnds(true);
 }
 
@@ -422,7 +428,7 @@ void OnlineStep() {
         case OnlineLoginRequest: LoginAnswered(reply); break;
         case OnlineTableRequest: TableAnswered(reply, difficulty); break;
         case OnlineSubmitRequest: SubmissionAnswered(reply, difficulty, record); break;
-        case OnlineReplayUpload: UploadAnswered(reply, difficulty); break;
+        case OnlineReplayUpload: UploadAnswered(reply, difficulty, record); break;
         case OnlineReplayDownload: DownloadAnswered(*done, reply, record); break;
     }
 }

@@ -60,6 +60,7 @@ struct OnlineState {
     ScoreRefList OnlineStash;      // rows a refresh cleared; put back when the download fails
     std::vector<std::string> OnlineLines = std::vector<std::string>(20);  // the server's message, lines 1..19
     int OnlineCount = 0;           // lines of the message
+    std::vector<std::string> RefusedReplays;  // replays the server refused this run (their file names): not sent again
     ScoreRef ReplayRow;            // a downloaded replay waits to be watched: its row ...
     Replay ReplayReady;            // ... and the replay
 };

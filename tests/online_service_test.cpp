@@ -608,6 +608,7 @@ TEST_F(OnlineService, TheStoredRecordsReplayGoesUpAndTheTableComesDownAgain) {
                                             : HttpReply(200, c.upload);
         Online.OnlineList.clear();
         Online.Submitted = 0;
+        Online.RefusedReplays.clear();
         TableView.SubmissionCandidate = c.candidate;
         Online.RefreshState = RefreshFetching;
         RefreshStep();
@@ -627,6 +628,20 @@ TEST_F(OnlineService, TheStoredRecordsReplayGoesUpAndTheTableComesDownAgain) {
                                 std::to_string(file.size()) + "\nContent-Type: application/octet-stream\n\n" + file)
             << c.what;
     }
+    // A refused replay is not sent again in this run; another record's is.
+    server.Forget();
+    uploadReply = HttpReply(422, "Replay Refused: the score differs");
+    const ScoreRef second = Record(6000, 1);
+    ASSERT_TRUE(SaveReplay(*second, ReplayOf(*second, 1)));
+    for (const ScoreRef& candidate : {mine, mine, second}) {
+        Online.Submitted = 0;
+        TableView.SubmissionCandidate = candidate;
+        Online.RefreshState = RefreshFetching;
+        RefreshStep();
+        Settle();
+    }
+    EXPECT_EQ(Count(server.Requests(), "replay.php"), 2);
+    EXPECT_EQ(Count(server.Requests(), "scores.php"), 3);
 }
 
 TEST_F(OnlineService, TheUploadSaysWhatItDoesAndCancelsCleanly) {
