@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/doubles.h"
+
 struct Figure {
     std::string name, unit;
     std::function<double()> run;
@@ -44,6 +46,16 @@ struct BenchProgramFolder {
     ~BenchProgramFolder();
     std::string root;  // ends in '/'
     std::string previousDir;
+};
+
+// While it lives, the program meets a stand-in machine: the virtual clock,
+// scripted input and no joysticks (the real ones are back afterwards).
+struct BenchMachine {
+    BenchMachine();
+    ~BenchMachine();
+    plat::VirtualClock clock;
+    plat::ScriptedInput input;
+    plat::FakeJoysticks noJoysticks;
 };
 
 // Largest n with fits(n), by doubling from start and then halving the gap

@@ -52,6 +52,18 @@ BenchProgramFolder::~BenchProgramFolder() {
     fs::remove_all(root, ec);
 }
 
+BenchMachine::BenchMachine() {
+    plat::SetClock(&clock);
+    plat::SetInputSource(&input);
+    plat::SetJoystickSource(&noJoysticks);
+}
+
+BenchMachine::~BenchMachine() {
+    plat::SetInputSource(nullptr);
+    plat::SetJoystickSource(nullptr);
+    plat::SetClock(nullptr);
+}
+
 std::vector<Figure>& Figures() {
     static std::vector<Figure> all;
     return all;

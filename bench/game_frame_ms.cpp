@@ -28,17 +28,12 @@
 
 MRD_FIGURE(game_frame_ms, "ms") {
     BenchProgramFolder folder("game");
-    plat::VirtualClock clock;
-    plat::ScriptedInput input;
-    plat::FakeJoysticks noJoysticks;
+    BenchMachine machine;
     SwingingPlayer player;
     uint64_t decided = ~uint64_t(0);
-    input.onPoll = [&](uint64_t frame, plat::InputState& in) {
+    machine.input.onPoll = [&](uint64_t frame, plat::InputState& in) {
         if (Program.InGame == 1 && frame != decided) player.Decide(in), decided = frame;
     };
-    plat::SetClock(&clock);
-    plat::SetInputSource(&input);
-    plat::SetJoystickSource(&noJoysticks);
 
     // The self-test would climb to 20000 sprites on the virtual clock and
     // only lengthen the run: the game keeps the start-up budgets here.
@@ -85,8 +80,5 @@ MRD_FIGURE(game_frame_ms, "ms") {
         Program.InGame = 0;
     }
     plat::Shutdown();
-    plat::SetInputSource(nullptr);
-    plat::SetJoystickSource(nullptr);
-    plat::SetClock(nullptr);
     return result;
 }

@@ -25,12 +25,7 @@
 
 MRD_FIGURE(online_wait_frame_ms, "ms") {
     BenchProgramFolder folder("online-wait");
-    plat::VirtualClock clock;
-    plat::ScriptedInput input;
-    plat::FakeJoysticks noJoysticks;
-    plat::SetClock(&clock);
-    plat::SetInputSource(&input);
-    plat::SetJoystickSource(&noJoysticks);
+    BenchMachine machine;
 
     double result = NAN;
     int port = 0;
@@ -72,8 +67,5 @@ MRD_FIGURE(online_wait_frame_ms, "ms") {
     }
     plat::NetClose(silent);
     plat::Shutdown();
-    plat::SetClock(nullptr);
-    plat::SetInputSource(nullptr);
-    plat::SetJoystickSource(nullptr);
     return result;
 }

@@ -37,12 +37,7 @@ static std::vector<double> TimeFrames(int n) {
 
 MRD_FIGURE(panel_frame_ms, "ms") {
     BenchProgramFolder folder("panel");
-    plat::VirtualClock clock;
-    plat::ScriptedInput input;
-    plat::FakeJoysticks noJoysticks;
-    plat::SetClock(&clock);
-    plat::SetInputSource(&input);
-    plat::SetJoystickSource(&noJoysticks);
+    BenchMachine machine;
 
     double result = NAN;
     if (!StartUp()) {
@@ -69,8 +64,5 @@ MRD_FIGURE(panel_frame_ms, "ms") {
         Note(line);
     }
     plat::Shutdown();
-    plat::SetInputSource(nullptr);
-    plat::SetJoystickSource(nullptr);
-    plat::SetClock(nullptr);
     return result;
 }

@@ -12,6 +12,7 @@
 #include "game/objects.h"
 #include "game/play.h"
 #include "scores/scores.h"
+#include "tests/game_keys.h"
 #include "tests/harness.h"
 #include "tests/swinging_player.h"
 
@@ -64,14 +65,6 @@ struct Swinger {
         player.Decide(in);
     }
 };
-
-// Presses and releases Return on alternate frames while no game is on, so
-// name entry ends.
-void AnswerNameEntry(uint64_t frame, plat::InputState& in) {
-    if (Program.InGame != 0) return;
-    if (frame % 2) in.Press(KeyEnter);
-    else in.Release(KeyEnter);
-}
 
 }  // namespace
 
@@ -241,17 +234,11 @@ TEST_F(GameTest, PlayGameEndsThroughNameEntryWithAScoreRecord) {
 TEST_F(GameTest, QuitFromThePauseMenuShowsGameOverOverTheGameAndRecordsAQuit) {
     Start(1);
     // Escape at frame 30 of the game; in the menu: let go, Down to "Quit", then Z.
-    uint64_t gameStart = 0, menuStart = 0;
+    uint64_t gameStart = 0;
+    PauseMenuQuit quit;
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& in) {
-        if (Program.InGame == 1 && frame == gameStart + 30 && menuStart == 0) in.Press(KeyEscape);
-        if (Program.InGame == 2) {
-            if (menuStart == 0) menuStart = frame;
-            if (frame == menuStart) in.Release(KeyEscape);
-            if (frame == menuStart + 3) in.Press(KeyArrowDown);
-            if (frame == menuStart + 5) in.Release(KeyArrowDown);
-            if (frame == menuStart + 7) in.Press(KeyZ);
-        }
-        if (Program.InGame != 2 && menuStart != 0) in.Release(KeyZ);
+        if (Program.InGame == 1 && frame == gameStart + 30 && quit.menuStart == 0) in.Press(KeyEscape);
+        quit(frame, in);
         AnswerNameEntry(frame, in);
     };
     BeginGame();

@@ -12,6 +12,7 @@ user="${MRD_TEST_USER:-nobody}"
 id "$user" >/dev/null 2>&1 || { echo "install: no user '$user'; skipped"; exit 77; }
 
 work="$(mktemp -d /tmp/mrd-install-XXXXXX)"
+. "$(dirname "$0")/lib/x11.sh"
 chmod 755 "$work"
 cleanup() { kill "${game:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null; [ -n "${MRD_KEEP:-}" ] || rm -rf "$work"; }
 trap cleanup EXIT
@@ -49,12 +50,7 @@ chown -R "$user" "$home"
 runuser -u "$user" -- test -w "$prefix/share/mrdangleton/Files" && fail "the installed data is writable by $user"
 
 # 2. A private X server with a window manager; the game runs as the user.
-for n in $(seq 150 199); do [ -e /tmp/.X11-unix/X$n ] || { disp=":$n"; break; }; done
-Xvfb "$disp" -screen 0 1280x1024x24 -ac -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY="$disp"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & wm=$!
-sleep 0.5
+start_x -ac || fail "no X server"
 
 start_game() {
   (cd / && runuser -u "$user" -- env -i HOME="$home" DISPLAY="$disp" PATH=/usr/bin:/bin SDL_AUDIODRIVER=dummy \

@@ -15,6 +15,7 @@ abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 bin="$(abs "$1")"; scores="$(abs "$2")"
 src="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d /tmp/mrd-online-window-XXXXXX)"
+. "$(dirname "$0")/lib/x11.sh"
 shots="${MRD_SHOTS:-$work/shots}"; mkdir -p "$shots"
 cleanup() {
   [ -n "${server:-}" ] && { kill -CONT "$server"; kill "$server"; } 2>/dev/null
@@ -24,14 +25,7 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "online_window: $*"; [ -f "$work/Files/Debug.txt" ] && tail -20 "$work/Files/Debug.txt"; exit 1; }
 
-cp "$bin" "$work/mrdangleton"
-mkdir -p "$work/Files/Common" "$work/Files/275"
-for sub in Common 275; do
-  for f in "$src/Files/$sub"/*; do
-    case "$(basename "$f")" in nuscores.dat|crash.dat|Setup.ini) continue ;; esac
-    ln -s "$f" "$work/Files/$sub/$(basename "$f")"
-  done
-done
+program_folder "$bin"
 
 # The real server on a free loopback port, then stopped.
 "$scores" --port 0 --db "$work/scores.db" > "$work/server.txt" 2>&1 & server=$!
@@ -40,20 +34,10 @@ port=$(sed -n 's/^listening on .*:\([0-9]*\)$/\1/p' "$work/server.txt")
 [ -n "$port" ] || fail "the score server did not start: $(cat "$work/server.txt")"
 kill -STOP "$server"
 
-for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || { disp=":$n"; break; }; done
-Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY="$disp"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & wm=$!
-sleep 0.5
+start_x || fail "no X server"
 
 (cd / && SDL_AUDIODRIVER=dummy "$work/mrdangleton" "127.0.0.1:$port") > "$work/out.txt" 2>&1 & game=$!
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --name '^#275 : Mr Dangleton$' 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
+win=$(game_window)
 [ -n "$win" ] || fail "no window appeared"
 sleep 3
 for _ in $(seq 120); do

@@ -29,6 +29,7 @@
 #include "scores/replay.h"
 #include "scores/score_file.h"
 #include "scores/table.h"
+#include "tests/game_keys.h"
 #include "tests/harness.h"
 #include "tests/swinging_player.h"
 
@@ -261,14 +262,6 @@ struct LoopGames : ::testing::Test {
     }
 };
 
-// Presses and releases Return on alternate frames while no game is on, so
-// name entry ends.
-void AnswerNameEntry(uint64_t frame, plat::InputState& in) {
-    if (Program.InGame != 0) return;
-    if (frame % 2) in.Press(KeyEnter);
-    else in.Release(KeyEnter);
-}
-
 }  // namespace
 
 TEST_F(LoopGames, InterruptedGamesReplayExactly) {
@@ -342,21 +335,14 @@ TEST_F(LoopGames, EveryRecordKeepsItsReplayBesideTheScoreFileUntilItGoes) {
     // The swinging player for 400 frames, then Escape; in the pause menu:
     // let go, Down to "Quit", then Z.
     const uint64_t first = plat::PresentCount();
-    uint64_t menuStart = 0;
+    PauseMenuQuit quit;
     SwingingPlayer player;
     vm.input.onPoll = [&](uint64_t frame, plat::InputState& in) {
-        if (Program.InGame == 1 && Game.GameEnd == 0 && menuStart == 0) {
+        if (Program.InGame == 1 && Game.GameEnd == 0 && quit.menuStart == 0) {
             player.Decide(in);
             if (frame >= first + 400) in.Press(KeyEscape);
         }
-        if (Program.InGame == 2) {
-            if (menuStart == 0) menuStart = frame;
-            if (frame == menuStart) in.Release(KeyEscape);
-            if (frame == menuStart + 3) in.Press(KeyArrowDown);
-            if (frame == menuStart + 5) in.Release(KeyArrowDown);
-            if (frame == menuStart + 7) in.Press(KeyZ);
-        }
-        if (Program.InGame != 2 && menuStart != 0) in.Release(KeyZ);
+        quit(frame, in);
         AnswerNameEntry(frame, in);
     };
     PlayGame();

@@ -8,34 +8,18 @@ set -u
 bin="$1"
 src="$(cd "$(dirname "$0")/.." && pwd)"
 work="$(mktemp -d /tmp/mrd-smoke-XXXXXX)"
+. "$(dirname "$0")/lib/x11.sh"
 cleanup() { kill "${game:-}" "${wm:-}" "${xvfb:-}" 2>/dev/null; kill -9 "${bare:-}" 2>/dev/null; rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "smoke: $*"; [ -f "$work/Files/Debug.txt" ] && cat -A "$work/Files/Debug.txt" | tail -20; exit 1; }
 
 # A private program folder: the binary with Files/ beside it.
-cp "$bin" "$work/mrdangleton"
-mkdir -p "$work/Files/Common" "$work/Files/275"
-for sub in Common 275; do
-  (cd "$src/Files/$sub" && find . -type f ! -name nuscores.dat ! -name crash.dat) | while read -r f; do
-    mkdir -p "$(dirname "$work/Files/$sub/$f")"
-    ln -s "$src/Files/$sub/$f" "$work/Files/$sub/$f"
-  done
-done
+program_folder "$bin"
 
-for n in $(seq 90 140); do [ -e /tmp/.X11-unix/X$n ] || { disp=":$n"; break; }; done
-Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY="$disp"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & wm=$!
-sleep 0.5
+start_x || fail "no X server"
 
 (cd / && SDL_AUDIODRIVER=dummy "$work/mrdangleton") > "$work/out.txt" 2>&1 & game=$!
-win=""
-for _ in $(seq 100); do
-  win=$(xdotool search --name '^#275 : Mr Dangleton$' 2>/dev/null | head -1)
-  [ -n "$win" ] && break
-  sleep 0.1
-done
+win=$(game_window)
 [ -n "$win" ] || fail "no window titled '#275 : Mr Dangleton' appeared"
 # The loading frame stays up for 2.5 s and the engine self-test runs behind
 # the logos; wait for the front end, reading the log while the game runs

@@ -1,16 +1,13 @@
 // headless.cpp — the platform without a machine: no window, no SDL, no
 // sound device. Drawing and sound calls do nothing, images and fonts load
 // as nothing, there are no joysticks and no display modes; the clock, the
-// calendar, files, sockets and the input state are real (files.cpp,
-// net.cpp, input_state.cpp). Programs that only simulate the game (the
-// replay verifier, the score server) link it instead of the SDL back end.
-#include <malloc.h>
+// calendar, files, sockets and the input state are real, shared with the
+// SDL back end (process.cpp, files.cpp, net.cpp, input_state.cpp).
+// Programs that only simulate the game (the replay verifier, the score
+// server) link it instead of the SDL back end.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
-#include <thread>
 
 #include "platform/platform.h"
 
@@ -36,51 +33,6 @@ void SetExitHandler(ExitHandler* handler) { ExitHook = handler; }
 void Exit(int code) {
     if (ExitHook) ExitHook->Exit(code);
     std::exit(code);
-}
-int64_t MemoryInUse() {
-    struct mallinfo2 mi = mallinfo2();
-    return int64_t(mi.uordblks + mi.hblkhd);
-}
-bool ErrorStreamIsTerminal() { return isatty(STDERR_FILENO) == 1; }
-
-// ---------------------------------------------------------------- clock
-
-namespace {
-struct SteadyClock : Clock {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    uint32_t Millis() override {
-        return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-                            .count());
-    }
-    void Sleep(int ms) override {
-        if (ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-};
-SteadyClock TheSteadyClock;
-Clock* CurrentClock = &TheSteadyClock;
-}  // namespace
-
-void SetClock(Clock* clock) { CurrentClock = clock ? clock : &TheSteadyClock; }
-uint32_t Millis() { return CurrentClock->Millis(); }
-void Sleep(int ms) {
-    CurrentClock->Sleep(ms);
-    PollInput();
-}
-static std::tm LocalNow() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-}
-std::string DateText(const char* format) {
-    std::tm tm = LocalNow();
-    char buf[128];
-    const size_t n = std::strftime(buf, sizeof buf, format, &tm);
-    return std::string(buf, n);
-}
-LocalTime Now() {
-    std::tm tm = LocalNow();
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
 }
 
 // ---------------------------------------------------------------- display
@@ -113,20 +65,6 @@ void SetVirtualResolution(int w, int h) {
 }
 int OutputWidth() { return VirtW; }
 int OutputHeight() { return VirtH; }
-PictureRect FitPicture(int areaW, int areaH, int virtW, int virtH) {
-    if (areaW <= 0 || areaH <= 0 || virtW <= 0 || virtH <= 0) return {0, 0, 0, 0};
-    int w = areaW, h = int(int64_t(areaW) * virtH / virtW);
-    if (h > areaH) {
-        h = areaH;
-        w = int(int64_t(areaH) * virtW / virtH);
-    }
-    if (areaW - w <= areaW / 100 && areaH - h <= areaH / 100) return {0, 0, areaW, areaH};
-    return {(areaW - w) / 2, (areaH - h) / 2, w, h};
-}
-void WindowToVirtual(float wx, float wy, int winW, int winH, int, int, int virtW, int virtH, float& vx, float& vy) {
-    vx = winW > 0 ? wx * float(virtW) / float(winW) : 0;
-    vy = winH > 0 ? wy * float(virtH) / float(winH) : 0;
-}
 void SubmitFrame() {}
 void Present(bool) {
     ++Presents;
@@ -207,59 +145,11 @@ void PollInput() {
     if (Source) Source->Poll(State);
 }
 InputState& Input() { return State; }
-bool KeyDown(int key) {
-    if (key < 0 || key > 255) return false;
-    State.keyUnread[key] = false;
-    return State.keyHeld[key];
-}
-int KeyHit(int key) {
-    if (key < 0 || key > 255) return 0;
-    const int n = State.keyHits[key];
-    State.keyHits[key] = 0;
-    return n;
-}
-int GetChar() {
-    if (State.typed.empty()) return 0;
-    const int c = State.typed.front();
-    State.typed.erase(State.typed.begin());
-    return c;
-}
-bool MouseDown(int button) {
-    if (button < 0 || button > 3) return false;
-    State.mouseUnread[button] = false;
-    return State.mouseHeld[button];
-}
-int MouseHit(int button) {
-    if (button < 0 || button > 3) return 0;
-    const int n = State.mouseHits[button];
-    State.mouseHits[button] = 0;
-    return n;
-}
-float PointerX() { return State.pointerX; }
-float PointerY() { return State.pointerY; }
 void MovePointer(float x, float y) {
     State.pointerX = x;
     State.pointerY = y;
 }
 void ShowPointer(bool) {}
-bool CloseRequested() {
-    const bool c = State.closeRequested;
-    State.closeRequested = false;
-    return c;
-}
-int FullscreenToggles() {
-    const int n = State.fullscreenToggles;
-    State.fullscreenToggles = 0;
-    return n;
-}
-bool FocusLost() {
-    const bool f = State.focusLost;
-    State.focusLost = false;
-    return f;
-}
-bool WindowHidden() { return State.hidden; }
-bool WindowInBackground() { return State.background; }
-void FlushInput() { State = InputState(); }
 int VirtualKeyOfScancode(int) { return 0; }
 
 // ---------------------------------------------------------------- joysticks

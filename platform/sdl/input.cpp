@@ -240,42 +240,6 @@ void PollInput() {
 
 InputState& Input() { return State; }
 
-bool KeyDown(int key) {
-    if (key <= 0 || key >= 256 || !State.keyHeld[key]) return false;
-    State.keyUnread[key] = false;
-    return true;
-}
-
-int KeyHit(int key) {
-    if (key <= 0 || key >= 256) return 0;
-    const int n = State.keyHits[key];
-    State.keyHits[key] = 0;
-    return n;
-}
-
-int GetChar() {
-    if (State.typed.empty()) return 0;
-    const int c = State.typed.front();
-    State.typed.erase(State.typed.begin());
-    return c;
-}
-
-bool MouseDown(int button) {
-    if (button <= 0 || button >= 4 || !State.mouseHeld[button]) return false;
-    State.mouseUnread[button] = false;
-    return true;
-}
-
-int MouseHit(int button) {
-    if (button <= 0 || button >= 4) return 0;
-    const int n = State.mouseHits[button];
-    State.mouseHits[button] = 0;
-    return n;
-}
-
-float PointerX() { return State.pointerX; }
-float PointerY() { return State.pointerY; }
-
 void MovePointer(float x, float y) {
     State.pointerX = x;
     State.pointerY = y;
@@ -292,43 +256,6 @@ void MovePointer(float x, float y) {
 void ShowPointer(bool show) {
     Display.pointerShown = show;
     if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE);
-}
-
-bool CloseRequested() {
-    const bool c = State.closeRequested;
-    State.closeRequested = false;
-    return c;
-}
-
-int FullscreenToggles() {
-    const int n = State.fullscreenToggles;
-    State.fullscreenToggles = 0;
-    return n;
-}
-
-bool FocusLost() {
-    const bool lost = State.focusLost;
-    State.focusLost = false;
-    return lost;
-}
-
-bool WindowHidden() { return State.hidden; }
-
-bool WindowInBackground() { return State.background; }
-
-void FlushInput() {
-    std::memset(State.keyHeld, 0, sizeof State.keyHeld);
-    std::memset(State.keyHits, 0, sizeof State.keyHits);
-    std::memset(State.mouseHeld, 0, sizeof State.mouseHeld);
-    std::memset(State.mouseHits, 0, sizeof State.mouseHits);
-    std::memset(State.keyUnread, 0, sizeof State.keyUnread);
-    std::memset(State.keyLetGo, 0, sizeof State.keyLetGo);
-    std::memset(State.mouseUnread, 0, sizeof State.mouseUnread);
-    std::memset(State.mouseLetGo, 0, sizeof State.mouseLetGo);
-    State.typed.clear();
-    State.closeRequested = false;
-    State.fullscreenToggles = 0;
-    State.focusLost = false;
 }
 
 // ------------------------------------------------------------------ joysticks

@@ -1,11 +1,7 @@
-// runtime.cpp — starting SDL, the exit hook, the clock and the calendar.
-#include <malloc.h>
+// runtime.cpp — starting SDL, the exit hook and the program's folder.
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
-#include <thread>
 
 #include "platform/platform.h"
 #include "platform/sdl/internal.h"
@@ -14,17 +10,6 @@ namespace plat {
 
 static bool Started = false;
 static ExitHandler* ExitHook = nullptr;
-
-namespace {
-struct RealClock : Clock {
-    uint32_t Millis() override { return SDL_GetTicks(); }
-    void Sleep(int ms) override {
-        if (ms > 0) SDL_Delay(uint32_t(ms));
-    }
-};
-RealClock TheRealClock;
-Clock* CurrentClock = &TheRealClock;
-}  // namespace
 
 bool Init() {
     if (Started) return true;
@@ -70,37 +55,6 @@ void Exit(int code) {
     std::exit(code);
 }
 
-bool ErrorStreamIsTerminal() { return isatty(STDERR_FILENO) == 1; }
 
-int64_t MemoryInUse() {
-    struct mallinfo2 mi = mallinfo2();
-    return int64_t(mi.uordblks + mi.hblkhd);
-}
-
-void SetClock(Clock* clock) { CurrentClock = clock ? clock : &TheRealClock; }
-uint32_t Millis() { return CurrentClock->Millis(); }
-void Sleep(int ms) {
-    CurrentClock->Sleep(ms);
-    PollInput();
-}
-
-static std::tm LocalNow() {
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    return tm;
-}
-
-std::string DateText(const char* format) {
-    std::tm tm = LocalNow();
-    char buf[128];
-    size_t n = std::strftime(buf, sizeof buf, format, &tm);
-    return std::string(buf, n);
-}
-
-LocalTime Now() {
-    std::tm tm = LocalNow();
-    return {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
-}
 
 }  // namespace plat

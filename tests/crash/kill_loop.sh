@@ -24,38 +24,18 @@ abs() { echo "$(cd "$(dirname "$1")" && pwd)/$(basename "$1")"; }
 bin="$(abs "$1")"; shim="$(abs "$2")"; check="$(abs "$3")"; rounds="$4"
 src="$(cd "$(dirname "$0")/../.." && pwd)"
 work="$(mktemp -d /tmp/mrd-kill-XXXXXX)"
+. "$(dirname "$0")/../lib/x11.sh"
 game=""
 cleanup() { [ -n "$game" ] && kill -9 "$game" 2>/dev/null; kill "${wm:-}" "${xvfb:-}" 2>/dev/null; [ -n "${MRD_KILL_KEEP:-}" ] || rm -rf "$work"; }
 trap cleanup EXIT
 fail() { echo "kill_loop: round $round: $*"; exit 1; }
 
-cp "$bin" "$work/mrdangleton"
-mkdir -p "$work/Files/Common" "$work/Files/275"
-for sub in Common 275; do
-  for f in "$src/Files/$sub"/*; do
-    case "$(basename "$f")" in nuscores.dat|crash.dat|Setup.ini) continue ;; esac
-    ln -s "$f" "$work/Files/$sub/$(basename "$f")"
-  done
-done
+program_folder "$bin"
 files="$work/Files"
 startwait="${MRD_KILL_START_WAIT:-6}"   # seconds from the window to the front end
 
-for n in $(seq 150 199); do [ -e /tmp/.X11-unix/X$n ] || { disp=":$n"; break; }; done
-Xvfb "$disp" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 & xvfb=$!
-export DISPLAY="$disp"
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
-openbox >/dev/null 2>&1 & wm=$!
-sleep 0.5
+start_x || fail "no X server"
 
-# The program's window, once it is up (empty when it did not come).
-find_window() {
-  for _ in $(seq 300); do
-    w=$(xdotool search --name '^#275 : Mr Dangleton$' 2>/dev/null | head -1)
-    [ -n "$w" ] && { echo "$w"; return; }
-    kill -0 "$game" 2>/dev/null || return
-    sleep 0.1
-  done
-}
 alive() { kill -0 "$game" 2>/dev/null; }
 # Real key presses (XTEST) to the focused window: the program ignores sent
 # events. Menus read keys held at a frame, so each is held a moment.
@@ -69,7 +49,7 @@ play_round() {
       LD_PRELOAD="$shim" MRD_KILL_AT="$killat" MRD_KILL_LOG="$work/events.txt" \
       "$work/mrdangleton" > "$work/out.txt" 2>&1) &
   game=$!
-  win=$(find_window)
+  win=$(game_window 300)
   [ -n "$win" ] || { wait "$game"; return; }
   xdotool windowactivate --sync "$win" 2>/dev/null
   nap "$startwait"                             # the loading frame and the engine test
