@@ -382,22 +382,27 @@ static void UploadAnswered(const OnlineReply& r, int difficulty, const ScoreRef&
     if (!StartRequest(OnlineTableRequest, TablePath(TableOf(difficulty)), 0, difficulty)) RefreshEnds(true);
 }
 
+// Why a downloaded replay cannot be played ("" when it can: then it is in
+// replay).
+static std::string DownloadRefusal(const Thttp& http, const OnlineReply& r, const ScoreRef& row, Replay& replay) {
+    if (r.status == 404) return "the server has no replay of this game";
+    if (r.untrusted) return "the server is not trusted";
+    if (r.status == 0) return "the server cannot be reached";
+    if (r.status != 200) return "the server answered " + Str(r.status);
+    std::string bytes, why;
+    if (!ReplyBodyBytes(http.RawReply(), bytes)) return "the replay came cut short";
+    if (!DecodeReplay(bytes, replay, why)) return why;
+    if (!row || replay.timestamp != row->Timestamp || replay.score != row->Score ||
+        replay.difficulty != -(row->GameMode + 1))
+        return "the replay belongs to another record";
+    return "";
+}
+
 // A downloaded replay: kept for the front end to play when it is whole
 // and belongs to the row, else the reason is said.
 static void DownloadAnswered(const Thttp& http, const OnlineReply& r, const ScoreRef& row) {
-    std::string why;
-    std::string bytes;
     Replay replay;
-    if (r.status == 404) why = "the server has no replay of this game";
-    else if (r.untrusted) why = "the server is not trusted";
-    else if (r.status == 0) why = "the server cannot be reached";
-    else if (r.status != 200) why = "the server answered " + Str(r.status);
-    else if (!ReplyBodyBytes(http.RawReply(), bytes)) why = "the replay came cut short";
-    else if (!DecodeReplay(bytes, replay, why)) {
-    } else if (!row || replay.timestamp != row->Timestamp || replay.score != row->Score ||
-               replay.difficulty != -(row->GameMode + 1)) {
-        why = "the replay belongs to another record";
-    }
+    const std::string why = DownloadRefusal(http, r, row, replay);
     if (!why.empty()) {
         LogLine("Online replay download: " + why);
         AddMessage("Cannot play this game back: " + why, 1);

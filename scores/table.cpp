@@ -118,9 +118,9 @@ static ScoreRef DrawGraph(ScoreRefList& list, const Ranking& k, int X, int Wp, i
     return hovered;
 }
 
-// The mark of a row whose game the score server has verified and keeps
-// to watch: a small green disc with a white "play" triangle, 14 units wide,
-// its left edge at x, on the row whose top is y.
+// The sign of a game the score server has verified and keeps to watch: a
+// small green disc with a white "play" triangle, 13 units across, its left
+// edge at x, on a line of text whose top is y.
 static void DrawReplayMark(int x, int y) {
     SetInk(40, 190, 90, 1);
     plat::DrawOval(float(x), float(y + 2), 13, 13);
@@ -157,8 +157,8 @@ static void DrawRows(const Ranking& k, int X, int Wp, ScoreRef& hovered) {
         PrintAt(X + 9, y, s->Name.substr(0, 24), 0, 0);
         const std::string score = LastDigits(s->Score, 12);
         if (s->ReplayId > 0) {
-            // A verified game: its score on a green pill, which no name
-            // can hide (a long one runs under the score, not over the mark).
+            // A verified game: its score on a green bar. Every row has its
+            // score there, so a name of any length leaves the mark in sight.
             const int w = plat::TextWidth(score);
             SetInk(40, 190, 90, 0.55);
             plat::DrawRect(float(X + Wp - w - 2), float(y + 1), float(w + 5), 16);
