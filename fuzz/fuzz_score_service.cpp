@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (a.first == name) return a.second.c_str();
         return nullptr;
     };
-    Request request{lines[0], lines[1], "192.0.2.1", lookup, lookup};
+    Request request{lines[0], lines[1], "192.0.2.1", lookup, lookup, std::string()};
 
     std::mutex lock;
     std::condition_variable done;

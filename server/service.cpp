@@ -312,6 +312,7 @@ Answer Service::Download(const std::string& name) {
     a.type = "application/octet-stream";
     a.headers.push_back(
         {"Content-Disposition", "attachment; filename=\"mrdangleton-" + std::to_string(id) + ".rpl\""});
+    a.headers.push_back({"X-Content-Type-Options", "nosniff"});
     return a;
 }
 

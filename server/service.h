@@ -57,7 +57,7 @@ struct Request {
     std::string address;  // the client's, as the limits count it
     ArgumentLookup arg;
     ArgumentLookup header = nullptr;  // none: no request headers
-    std::string body;                 // of a path that takes one (TakesBody)
+    std::string body = {};            // of a path that takes one (TakesBody)
 };
 
 // Takes the answer; called exactly once per request.

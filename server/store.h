@@ -32,6 +32,7 @@ struct StoredRecord {
     std::string bests;  // 30 numbers joined by "|"
     int64_t received = 0;  // when the server stored it (Unix time); set by Table
     int64_t replayId = 0;  // set by Table: the record's id when it is verified, else 0
+    int64_t verifiedAt = 0;  // set by Table: when it was verified (Unix time), else 0
 };
 
 // A record found by its account and timestamp.

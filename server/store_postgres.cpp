@@ -66,11 +66,13 @@ PGresult* Exec(PGconn* c, const char* sql, const std::vector<std::string>& param
 // The statements of every request, prepared once per connection.
 const char* const TableSql =
     "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, "
-    "CASE WHEN verified = 1 THEN id ELSE 0 END FROM records "
+    "CASE WHEN verified = 1 THEN id ELSE 0 END, COALESCE(verified_at, 0) FROM records "
+    "LEFT JOIN replays ON replays.record = records.id "
     "WHERE tableno = $1 ORDER BY score DESC, stamp DESC LIMIT $2";
 // Only the verified ones (the partial index holds just them).
 const char* const VerifiedTableSql =
-    "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, id FROM records "
+    "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, id, COALESCE(verified_at, 0) "
+    "FROM records LEFT JOIN replays ON replays.record = records.id "
     "WHERE tableno = $1 AND verified = 1 ORDER BY score DESC, stamp DESC LIMIT $2";
 const char* const HashSql = "SELECT pwhash FROM users WHERE name = $1";
 
@@ -167,6 +169,7 @@ public:
                 rows.push_back(RecordAt(r, i, 0));
                 rows.back().received = r.Int(i, 9);
                 rows.back().replayId = r.Int(i, 10);
+                rows.back().verifiedAt = r.Int(i, 11);
             }
             return Step::Done;
         });
@@ -354,7 +357,10 @@ private:
     static bool Unhex(const std::string& text, std::string& bytes) {
         if (text.size() % 2) return false;
         auto value = [](char c) {
-            return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (c >= '0' && c <= '9') return c - '0';
+            if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+            return -1;
         };
         bytes.clear();
         bytes.reserve(text.size() / 2);
@@ -377,7 +383,8 @@ private:
         }
         Result keep(Exec(c,
                          "INSERT INTO replays(record, bytes, verified_at) VALUES($1, decode($2, 'hex'), $3) "
-                         "ON CONFLICT (record) DO UPDATE SET bytes = EXCLUDED.bytes, verified_at = EXCLUDED.verified_at",
+                         "ON CONFLICT (record) DO UPDATE SET bytes = EXCLUDED.bytes, "
+                         "verified_at = EXCLUDED.verified_at",
                          {std::to_string(id), hex, std::to_string(now)}));
         if (!keep.Ok()) return Fail(c, keep, why);
         stored = Stored::Added;

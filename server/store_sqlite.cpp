@@ -79,12 +79,15 @@ public:
     bool Table(int64_t table, int limit, bool verifiedOnly, std::vector<StoredRecord>& rows,
                std::string& error) override {
         std::lock_guard<std::mutex> g(lock_);
-        Statement st(db_, verifiedOnly ? "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, id "
-                                         "FROM records WHERE tableno = ?1 AND verified = 1 "
-                                         "ORDER BY score DESC, stamp DESC LIMIT ?2"
-                                       : "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, "
-                                         "CASE WHEN verified = 1 THEN id ELSE 0 END FROM records WHERE tableno = ?1 "
-                                         "ORDER BY score DESC, stamp DESC LIMIT ?2");
+        Statement st(db_, verifiedOnly
+                              ? "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, id, "
+                                "COALESCE(verified_at, 0) FROM records "
+                                "LEFT JOIN replays ON replays.record = records.id "
+                                "WHERE tableno = ?1 AND verified = 1 ORDER BY score DESC, stamp DESC LIMIT ?2"
+                              : "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, "
+                                "CASE WHEN verified = 1 THEN id ELSE 0 END, COALESCE(verified_at, 0) "
+                                "FROM records LEFT JOIN replays ON replays.record = records.id "
+                                "WHERE tableno = ?1 ORDER BY score DESC, stamp DESC LIMIT ?2");
         if (!st.Ready()) return Fail(error), false;
         st.Int(1, table);
         st.Int(2, limit);
@@ -94,6 +97,7 @@ public:
             rows.push_back(RecordAt(st, 0));
             rows.back().received = st.ColumnInt(9);
             rows.back().replayId = st.ColumnInt(10);
+            rows.back().verifiedAt = st.ColumnInt(11);
         }
         if (rc == SQLITE_DONE) return true;
         Fail(error);

@@ -5,7 +5,6 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <vector>
 
 ReplayVerifier::ReplayVerifier(int queueLength, uint32_t maxFrames, Simulate simulate)
     : queueLength_(size_t(queueLength < 0 ? 0 : queueLength)), maxFrames_(maxFrames), simulate_(std::move(simulate)) {
@@ -23,11 +22,6 @@ bool ReplayVerifier::Submit(Job job) {
     }
     wake_.notify_all();
     return true;
-}
-
-size_t ReplayVerifier::Busy() {
-    std::lock_guard<std::mutex> g(lock_);
-    return queue_.size() + (running_ ? 1 : 0);
 }
 
 size_t ReplayVerifier::Stop(std::chrono::steady_clock::time_point deadline) {

@@ -43,8 +43,6 @@ public:
     // Takes no more jobs, runs the queued ones until deadline, then drops
     // what is left and ends the thread. The number of jobs dropped.
     size_t Stop(std::chrono::steady_clock::time_point deadline);
-    // Jobs queued or running now.
-    size_t Busy();
 
 private:
     void Run();

@@ -4,6 +4,7 @@
 #include <sodium.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -252,11 +253,12 @@ std::string TableHtml(const std::vector<StoredRecord>& rows) {
     return out + "</tbody>\n</table>\n";
 }
 
-// When the shown rows last changed: the newest of them came in then.
+// When the shown rows last changed: the newest of them came in, or was
+// verified, then.
 int64_t LastChange(const std::vector<StoredRecord>& rows) {
     int64_t t = 0;
     for (size_t i = 0; i < rows.size() && i < size_t(ShownRows); ++i)
-        if (rows[i].received > t) t = rows[i].received;
+        t = std::max({t, rows[i].received, rows[i].verifiedAt});
     return t;
 }
 

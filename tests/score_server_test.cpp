@@ -581,7 +581,9 @@ TEST_P(ScoreServerOnStores, PasswordGuessingIsLimited) {
 
 TEST_P(ScoreServerOnStores, UnknownAndKnownNamesTakeTheSameTimeToRefuse) {
     ScoreServerProcess server;
-    ASSERT_TRUE(Start(server, {"--address-failures", "1000"}));
+    // A second round comes only when the first was tilted: the account must
+    // not be locked by then.
+    ASSERT_TRUE(Start(server, {"--address-failures", "1000", "--account-failures", "1000"}));
     StopServer stop{server};
     const std::string at = server.Address();
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
@@ -816,7 +818,7 @@ std::string Upload(int port, const std::string& user, const std::string& passwor
 
 TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgeriesRefused) {
     ScoreServerProcess server;
-    ASSERT_TRUE(Start(server, {"--account-failures", "2"}));
+    ASSERT_TRUE(Start(server, {"--account-failures", "2", "--request-timeout", "2"}));
     StopServer stop{server};
     const std::string at = server.Address();
     const int port = server.port;
@@ -906,6 +908,20 @@ TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgerie
         Replay r = stamped(base, 62007);
         cases.push_back({"an unknown account", r, RecordOf(r), "nobody", "hunter2", "403 Forbidden\n"});
     }
+    {
+        // Hands busy in every frame of a long game: a body of hundreds of
+        // kilobytes, read whole and refused for its claim (a score that is
+        // not the record's), before any frame is played.
+        Replay r = stamped(base, 62008);
+        r.runs.clear();
+        r.frames = 0;
+        for (uint32_t f = 0; f < 400000; ++f) r.AddFrame(int(f % 3));
+        ASSERT_GT(EncodeReplay(r).size(), size_t(256 * 1024));
+        ASSERT_LE(EncodeReplay(r).size(), MaxReplayBytes);
+        Scores record = RecordOf(r);
+        record.Score += 7;
+        cases.push_back({"a long game of wild hands", r, record, "bobby", "hunter2", "422 Replay Refused: score "});
+    }
     for (const Case& c : cases) {
         if (c.record.Timestamp) {
             ASSERT_EQ(Ask(at, Submit("bobby", "hunter2", c.record)).body, "Score Stored") << c.what;
@@ -920,7 +936,7 @@ TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgerie
     EXPECT_EQ(CountRows(server, "SELECT COUNT(*) FROM replays"), 2);
     for (int table = 0; table < 3; ++table) {
         const std::string file = Table(at, table, true);
-        for (int64_t stamp = 62000; stamp <= 62007; ++stamp)
+        for (int64_t stamp = 62000; stamp <= 62008; ++stamp)
             EXPECT_LE(ReplayIdIn(file, stamp), 0) << "record " << stamp << " stays unverified";
     }
 
@@ -928,7 +944,8 @@ TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgerie
     // upload without a length; then the downloads that are not there.
     std::string damaged = EncodeReplay(stamped(base, 62003));
     damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x40);
-    const std::string input = UploadRequest("bobby", "hunter2", "").substr(0, UploadRequest("bobby", "hunter2", "").find(" HTTP/"));
+    const std::string head = UploadRequest("bobby", "hunter2", "");
+    const std::string input = head.substr(0, head.find(" HTTP/"));  // "POST //enscore/replay.php?..."
     const struct {
         const char* what;
         std::string request;
@@ -952,6 +969,28 @@ TEST_P(ScoreServerOnStores, RealReplaysAreVerifiedListedAndDownloadedAndForgerie
         const RawReply reply = Exchange(port, c.request);
         const std::string got = std::to_string(reply.status) + " " + reply.body;
         EXPECT_EQ(got.substr(0, c.answer.size()), c.answer) << c.what << ": " << got;
+    }
+
+    // An upload whose body trickles in is cut at the request's deadline.
+    {
+        const std::string request = UploadRequest("alice", "s3cret", EncodeReplay(honest));
+        const int fd = ConnectFrom("127.0.0.1", port);
+        ASSERT_GE(fd, 0);
+        size_t sent = request.size() - 40;
+        ASSERT_EQ(send(fd, request.data(), sent, MSG_NOSIGNAL), ssize_t(sent));
+        bool closed = false, logged = false;
+        for (int waited = 0; waited < 8000 && !(closed && logged); waited += 50) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            // A byte every quarter second: never silent, never complete.
+            if (waited % 250 == 0 && !closed && sent < request.size())
+                closed = send(fd, request.data() + sent++, 1, MSG_NOSIGNAL) != 1;
+            closed = closed || ClosedByServer(fd);
+            logged = server.Log().find("408 - request not complete within 2 s") != std::string::npos;
+        }
+        close(fd);
+        EXPECT_TRUE(closed) << "the connection was left open";
+        EXPECT_TRUE(logged) << server.Log();
+        EXPECT_LT(sent, request.size());
     }
 
     // Wrong passwords count as failed log-ins: two in a row lock bobby out.
@@ -992,7 +1031,8 @@ TEST_P(ScoreServerOnStores, VerifiedOnlyListsNoForgedRecord) {
 // table reads go on being answered; then a stop answers what is left.
 TEST_P(ScoreServerOnStores, AFullVerifierQueueIsAnswered503WhileTablesAreServed) {
     ScoreServerProcess server;
-    ASSERT_TRUE(Start(server, {"--replay-queue", "1", "--hash-workers", "4", "--hash-queue", "16", "--shutdown-wait", "0"}));
+    ASSERT_TRUE(Start(server,
+                      {"--replay-queue", "1", "--hash-workers", "4", "--hash-queue", "16", "--shutdown-wait", "0"}));
     const std::string at = server.Address();
     ASSERT_EQ(Ask(at, Login("alice", "s3cret")).status, 200);
     // Long games: each played to the end of its time.
