@@ -25,6 +25,7 @@
 
 FrontEndState Front;
 void (*RunGame)() = PlayGame;
+void (*RunWatch)(const Replay& r, const Scores& s) = WatchReplay;
 
 static void StartGame() {
     PlaySfx(98, 1.5, 1, 0);
@@ -61,6 +62,7 @@ static void ChooseTab(const Layout& l) {
              (left && MouseOver(l.panelX + int(l.panelWidth * 0.66), 5, W3, 50)))
         want = 2;
     if (want < 0 || Front.ClickLatch != 0) return;
+    if (want != Front.CurrentTab) TableView.KeyRow = 0;  // a row chosen on one table means nothing on another
     Front.CurrentTab = want;
     PlaySfx(98, 2, 1, 0);
     Front.ClickLatch = 1;
@@ -193,31 +195,49 @@ static void ChooseDifficulty(const Layout& l) {
     }
 }
 
+// Plays a replay, then back to the table with the keys that left it let go.
+static void Watch(const Replay& r, const Scores& s) {
+    RunWatch(r, s);
+    Front.EscapeLatch = 1;
+    Front.StartLatch = 1;
+    plat::FlushInput();
+}
+
 // The replay of a row: clicked, or chosen with Left/Right (or Page Up/Down)
-// and Enter on the Hiscore tab. Returns true when one was watched.
+// and Enter on the Hiscore tab or, logged in, the Online tab (whose rows
+// are downloaded first). Returns true when one was watched.
 static bool WatchRows() {
-    if (Front.CurrentTab == 0 && Online.FieldFocus == 0) {
-        if (plat::KeyHit(KeyArrowLeft) + plat::KeyHit(KeyPageUp) > 0) MoveKeyRow(ScoreBook.ScoreList, Program.Difficulty, 0, 0, -1);
-        if (plat::KeyHit(KeyArrowRight) + plat::KeyHit(KeyPageDown) > 0) MoveKeyRow(ScoreBook.ScoreList, Program.Difficulty, 0, 0, 1);
+    const bool online = Front.CurrentTab == 1 && Program.OnlineEnabled == 1 && Online.LoggedIn != 0;
+    if ((Front.CurrentTab == 0 || online) && Online.FieldFocus == 0) {
+        ScoreRefList& list = online ? Online.OnlineList : ScoreBook.ScoreList;
+        const int mode = online ? -(Program.Difficulty + 1) : Program.Difficulty;
+        if (plat::KeyHit(KeyArrowLeft) + plat::KeyHit(KeyPageUp) > 0) MoveKeyRow(list, mode, 0, 0, -1);
+        if (plat::KeyHit(KeyArrowRight) + plat::KeyHit(KeyPageDown) > 0) MoveKeyRow(list, mode, 0, 0, 1);
         if (TableView.KeyRow > 0 && plat::KeyHit(KeyEnter) > 0) {
-            TableView.WatchRequest = KeyRowRecord(ScoreBook.ScoreList, Program.Difficulty, 0, 0);
+            TableView.WatchRequest = KeyRowRecord(list, mode, 0, 0);
             Front.StartLatch = 1;  // this Enter starts no game
         }
+    }
+    Replay r;
+    ScoreRef row;
+    if (TakeDownloadedReplay(r, row)) {
+        TableView.WatchRequest.reset();
+        Watch(r, *row);
+        return true;
     }
     if (!TableView.WatchRequest) return false;
     const ScoreRef s = TableView.WatchRequest;
     TableView.WatchRequest.reset();
-    if (s->GameMode < 0) return false;  // online rows: the Online tab's own business
-    Replay r;
+    if (s->GameMode < 0) {
+        AskForOnlineReplay(s);  // played once it has come down
+        return false;
+    }
     std::string why;
     if (!LoadReplay(*s, r, why)) {
         AddMessage("Cannot play this game back: " + why, 1);
         return false;
     }
-    WatchReplay(r, *s);
-    Front.EscapeLatch = 1;
-    Front.StartLatch = 1;
-    plat::FlushInput();
+    Watch(r, *s);
     return true;
 }
 

@@ -6,6 +6,9 @@
 // It starts games, takes them back, and quits the program on Escape.
 #pragma once
 
+#include "scores/replay.h"
+#include "scores/scores.h"
+
 // The front end's tab, animation and latches.
 struct FrontEndState {
     int CurrentTab = 0;    // 0 Hiscore, 1 Online, 2 About
@@ -18,6 +21,7 @@ struct FrontEndState {
 };
 extern FrontEndState Front;
 extern void (*RunGame)();  // what starting a game runs: PlayGame (tests put their own)
+extern void (*RunWatch)(const Replay& r, const Scores& s);  // what watching a row runs: WatchReplay (the same)
 
 // Draws and runs one frame of the front end (may start and finish a game).
 void FrontEndFrame();

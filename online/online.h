@@ -2,8 +2,8 @@
 //
 // Lives in the Online tab of the front end, which exists only when the game
 // was built with a score server (OnlineEnabled 1). Requests go out through
-// Thttp as GET requests with the scrambled account and record in the path,
-// one at a time; each moves on a little in every front-end frame, so the
+// Thttp as GET requests with the scrambled account and record in the path
+// (a replay goes up as the body of a POST), one at a time; each moves on a little in every front-end frame, so the
 // game keeps drawing and answering while it waits. Depends on online/thttp,
 // scores/ (records, scramble, the local table's candidate), core/ and
 // present/draw.
@@ -14,19 +14,28 @@
 #include <vector>
 
 #include "online/thttp.h"
+#include "scores/replay.h"
 #include "scores/scores.h"
 
 // Progress of a table refresh.
 enum { RefreshIdle = 0, RefreshRequested = 1, RefreshFetching = 2, RefreshDone = 3 };
 // What the request on its way is for.
-enum { OnlineNoRequest = 0, OnlineLoginRequest = 1, OnlineTableRequest = 2, OnlineSubmitRequest = 3 };
+enum {
+    OnlineNoRequest = 0,
+    OnlineLoginRequest = 1,
+    OnlineTableRequest = 2,
+    OnlineSubmitRequest = 3,
+    OnlineReplayUpload = 4,    // the submitted record's replay, for the server to verify
+    OnlineReplayDownload = 5,  // a verified row's replay, to watch
+};
 
 // The one request on its way.
 struct OnlineRequestState {
-    int kind = OnlineNoRequest;  // OnlineNoRequest .. OnlineSubmitRequest
+    int kind = OnlineNoRequest;  // OnlineNoRequest .. OnlineReplayDownload
     int automatic = 0;           // a log-in the tab started by itself with the remembered account
     int difficulty = 0;          // the table a refresh is for (the difficulty when it began)
     int frames = 0;              // frames it has been on its way (the waiting animation)
+    ScoreRef record;             // a submission's or upload's record; a download's row
     std::unique_ptr<Thttp> http;
 };
 
@@ -51,6 +60,9 @@ struct OnlineState {
     ScoreRefList OnlineStash;      // rows a refresh cleared; put back when the download fails
     std::vector<std::string> OnlineLines = std::vector<std::string>(20);  // the server's message, lines 1..19
     int OnlineCount = 0;           // lines of the message
+    std::vector<std::string> RefusedReplays;  // replays the server refused this run (their file names): not sent again
+    ScoreRef ReplayRow;            // a downloaded replay waits to be watched: its row ...
+    Replay ReplayReady;            // ... and the replay
 };
 extern OnlineState Online;
 
@@ -75,10 +87,12 @@ OnlineReply ReplyOf(const Thttp& http);
 // "SERVER NOT TRUSTED" or "SERVER ERROR nnn".
 std::string FailureText(const OnlineReply& reply);
 
-// The paths of the three requests.
+// The paths of the requests.
 std::string LoginPath(const std::string& input);
 std::string SubmissionPath(const std::string& input);
-std::string TablePath(int table);
+std::string TablePath(int table);  // asks for the replay ids too
+std::string ReplayUploadPath(const std::string& input);
+std::string ReplayDownloadPath(int64_t id);
 
 // A request is on its way.
 bool OnlineBusy();
@@ -109,12 +123,20 @@ void PerformAutoLogin();
 void StoreMessageOfTheDay(const std::string& message);
 // Rows of a table body: pairs of record and bests lines (blank lines
 // ignored), at most 30; rows of another table, bad modes and malformed
-// pairs are skipped. Rows carry GameMode -(mode + 1).
+// pairs are skipped. Rows carry GameMode -(mode + 1). A record line holds
+// 8 fields, or 9 with the row's replay id last (a positive number in
+// digits; anything else counts as none).
 ScoreRefList ParseTableRows(const std::string& body, int mode, int level, int flags);
 // The Online tab's part of a refresh: starts the download of the current
 // table; after it, the candidate goes up when it belongs in the table, and
 // a stored submission brings the table down again.
 void RefreshStep();
+
+// Asks for the replay of an online row (a click, or Enter on a chosen
+// row): downloads it when the row has one, else says why not on screen.
+void AskForOnlineReplay(const ScoreRef& row);
+// A downloaded replay that is ready to watch, once: true with it and its row.
+bool TakeDownloadedReplay(Replay& r, ScoreRef& row);
 
 // The Online tab's part of a front-end frame: the form or the logged-in
 // view, then the refresh. X and Wp are the panel's left edge and width.

@@ -83,7 +83,9 @@ std::string ReplyText(const std::string& raw) {
 
 static char Lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
-bool ReplyComplete(const std::string& raw) {
+// Finds the end of raw's header block and its Content-Length: false when
+// there is no blank line after the headers or no Content-Length in them.
+static bool ContentLength(const std::string& raw, size_t& bodyAt, uint64_t& length) {
     size_t end = raw.find("\r\n\r\n"), skip = 4;
     const size_t lf = raw.find("\n\n");
     if (lf < end) end = lf, skip = 2;
@@ -95,13 +97,30 @@ bool ReplyComplete(const std::string& raw) {
         if (k < Name.size()) continue;
         size_t j = i + k;
         while (j < end && (raw[j] == ' ' || raw[j] == '\t')) ++j;
-        uint64_t length = 0;
+        length = 0;
         int digits = 0;
         for (; j < end && raw[j] >= '0' && raw[j] <= '9' && digits < 12; ++j, ++digits) length = length * 10 + uint64_t(raw[j] - '0');
         if (digits == 0) return false;
-        return raw.size() - (end + skip) == length;
+        bodyAt = end + skip;
+        return true;
     }
     return false;
+}
+
+bool ReplyComplete(const std::string& raw) {
+    size_t at = 0;
+    uint64_t length = 0;
+    return ContentLength(raw, at, length) && raw.size() - at == length;
+}
+
+bool ReplyBodyBytes(const std::string& raw, std::string& body) {
+    body.clear();
+    if (!ReplyComplete(raw)) return false;
+    size_t at = 0;
+    uint64_t length = 0;
+    ContentLength(raw, at, length);
+    body = raw.substr(at);
+    return true;
 }
 
 std::string ReplyBody(const std::string& reply) {
@@ -189,14 +208,15 @@ int Thttp::Begin(const std::string& server, int autoCloseFlag) {
     return 1;
 }
 
-void Thttp::Queue(const std::string& request) {
+void Thttp::Queue(const std::string& request, bool lineEnd) {
     if (stage == ThttpIdle || stage == ThttpDone || stage == ThttpFailed || queued_) {
         failed = true;
         if (stage != ThttpFailed) Fail(ThttpFaultWrite, "no connection");
         return;
     }
-    // Written as one line: the text, then CR LF.
-    request_ = request + "\r\n";
+    // Written as one line: the text, then CR LF (not after a body of bytes,
+    // which ends where its length says).
+    request_ = lineEnd ? request + "\r\n" : request;
     queued_ = true;
 }
 
@@ -216,6 +236,12 @@ void Thttp::BeginPost(const std::string& path, const std::vector<std::string>& n
     Queue("POST /" + path + " HTTP/1.0\nHost: " + host + "\nUser-Agent: " + agent +
           "\nContent-Length: " + std::to_string(body.size()) +
           "\nContent-Type: application/x-www-form-urlencoded\n\n" + body);
+}
+
+void Thttp::BeginPostBytes(const std::string& path, const std::string& body) {
+    Queue("POST /" + path + " HTTP/1.0\nHost: " + host + "\nUser-Agent: " + agent +
+              "\nContent-Length: " + std::to_string(body.size()) + "\nContent-Type: application/octet-stream\n\n" + body,
+          false);
 }
 
 ThttpStage Thttp::Step() {

@@ -2,7 +2,8 @@
 //
 // One object per request. The request goes out in one piece and the whole
 // reply comes back as text, status line and headers included, with CR bytes
-// dropped and lines joined by LF. The game drives a request a little every
+// dropped and lines joined by LF; a binary body is read from the reply's
+// bytes as they came (RawReply, ReplyBodyBytes). The game drives a request a little every
 // frame (Begin, BeginGet, Step) and never waits; Open, Get and Post do the
 // same and wait for the end, for callers that may block. A server named
 // "https://host[:port]" is spoken to over TLS, its certificate checked
@@ -79,10 +80,19 @@ struct Thttp {
     // are fewer values than names.
     void BeginPost(const std::string& path, const std::vector<std::string>& names,
                    const std::vector<std::string>& values);
+    // Queues "POST /" + path with body as its bytes, any bytes at all
+    // (Content-Type application/octet-stream); nothing follows the body.
+    void BeginPostBytes(const std::string& path, const std::string& body);
     // Moves the request on as far as it goes without waiting; its stage.
     ThttpStage Step();
     // The reply once the stage is ThttpDone.
     const std::string& Reply() const { return reply_; }
+    // The reply's bytes as they came (CR, NUL and all) once the stage is
+    // ThttpDone; see ReplyBodyBytes.
+    const std::string& RawReply() const { return in_.raw; }
+    // After Begin: this request's reply may be as large as bytes instead
+    // of HttpLimits.ThttpReplyCap.
+    void AllowReply(size_t bytes) { in_.cap = bytes; }
 
     // Begin, then wait until connected. 1 when connected, 0 otherwise (the
     // fields stay as they were).
@@ -108,7 +118,7 @@ struct Thttp {
 
 private:
     void Fail(ThttpFault f, const std::string& detail);
-    void Queue(const std::string& request);
+    void Queue(const std::string& request, bool lineEnd = true);
     std::string Wait();
     int64_t Spend();
     std::string request_, reply_;
@@ -137,3 +147,8 @@ std::string ReplyBody(const std::string& reply);
 // True when raw holds a header block with a Content-Length that the body
 // after it matches exactly.
 bool ReplyComplete(const std::string& raw);
+// The body of raw reply bytes exactly as sent, for binary bodies: true,
+// with the bytes after the header block, when there are exactly as many as
+// its Content-Length says; false (body empty) when there is no header
+// block, no Content-Length, or a body of another length.
+bool ReplyBodyBytes(const std::string& raw, std::string& body);

@@ -21,6 +21,7 @@ struct Scores {
     int32_t GameMode = 0;           // Difficulty 0..2; rows from the score server carry -(mode+1)
     int32_t GameFlags = 0;          // table selector (0 in this game)
     int32_t Quit = 0;               // 1 when the game was abandoned
+    int64_t ReplayId = 0;           // online rows only: the server's verified replay of it (0: none); never in the score file
 
     // other.Timestamp - Timestamp as a 32-bit value (saturated, so the sign
     // is always right); 1 when there is no other record.

@@ -118,6 +118,20 @@ static ScoreRef DrawGraph(ScoreRefList& list, const Ranking& k, int X, int Wp, i
     return hovered;
 }
 
+// The sign of a game the score server has verified and keeps to watch: a
+// small green disc with a white "play" triangle, 13 units across, its left
+// edge at x, on a line of text whose top is y.
+static void DrawReplayMark(int x, int y) {
+    SetInk(40, 190, 90, 1);
+    plat::DrawOval(float(x), float(y + 2), 13, 13);
+    SetInk(255, 255, 255, 1);
+    const float cy = float(y) + 8.5f;
+    for (int c = 0; c < 6; ++c) {
+        const float half = 3.6f - 0.6f * float(c);
+        plat::DrawLine(float(x + 4 + c), cy - half, float(x + 4 + c), cy + half);
+    }
+}
+
 // The ranking list; the hovered record may change.
 static void DrawRows(const Ranking& k, int X, int Wp, ScoreRef& hovered) {
     const int H = Screen.VirtualHeight;
@@ -141,7 +155,17 @@ static void DrawRows(const Ranking& k, int X, int Wp, ScoreRef& hovered) {
             SetInk(255, 255, 255, 1);
         }
         PrintAt(X + 9, y, s->Name.substr(0, 24), 0, 0);
-        PrintAt(X + Wp + 1, y, LastDigits(s->Score, 12), 2, 0);
+        const std::string score = LastDigits(s->Score, 12);
+        if (s->ReplayId > 0) {
+            // A verified game: its score on a green bar. Every row has its
+            // score there, so a name of any length leaves the mark in sight.
+            const int w = plat::TextWidth(score);
+            SetInk(40, 190, 90, 0.55);
+            plat::DrawRect(float(X + Wp - w - 2), float(y + 1), float(w + 5), 16);
+            SetInk(200, 255, 210, 1);
+        }
+        PrintAt(X + Wp + 1, y, score, 2, 0);
+        SetInk(255, 255, 255, 1);
         if (hovered == s) {
             SetInk(255, 255, 255, 0.3);
             plat::DrawRect(float(X + 9), float(y), float(Wp), 17);
@@ -164,6 +188,12 @@ static void DrawDetail(const Scores& s, int X, int Wp, int mode) {
         UseFontHandle(Assets.ExtraFonts[4]);
         SetInk(0, 80, 0, 1);
         PrintAt(X + 9, H - 679, "Complete!", 0, 1);
+    }
+    if (s.ReplayId > 0) {
+        UseFontHandle(Assets.ExtraFonts[3]);
+        SetInk(0, 60, 20, 1);
+        PrintAt(X + Wp + 1, H - 660, "Verified: click to watch", 2, 1);
+        DrawReplayMark(X + Wp + 1 - plat::TextWidth("Verified: click to watch") - 18, H - 668);
     }
     UseFontHandle(Assets.ExtraFonts[3]);
     SetInk(0, 0, 0, 1);

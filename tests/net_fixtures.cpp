@@ -40,14 +40,25 @@ std::vector<std::string> FakeServer::Requests() {
     return requests_;
 }
 
+// A request has come whole: one with a Content-Length (a post) when its
+// body has that length (a form post's closing CR LF may follow), any other
+// when it ends in CR LF.
+static bool RequestWhole(const std::string& request) {
+    const size_t headers = request.find("\n\n");
+    const bool sized = headers != std::string::npos &&
+                       request.substr(0, headers).find("\nContent-Length:") != std::string::npos;
+    const bool lineEnd = request.size() >= 2 && request.compare(request.size() - 2, 2, "\r\n") == 0;
+    if (!sized) return lineEnd;
+    return ReplyComplete(request) || (lineEnd && ReplyComplete(request.substr(0, request.size() - 2)));
+}
+
 void FakeServer::Run() {
     while (!stop_) {
         const int conn = plat::NetAccept(listener_, 20);
         if (conn == 0) continue;
         std::string request;
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < until &&
-               (request.size() < 2 || request.compare(request.size() - 2, 2, "\r\n") != 0))
+        while (std::chrono::steady_clock::now() < until && !RequestWhole(request))
             if (plat::NetRead(conn, request, 4096, 100) == 0) break;
         {
             std::lock_guard<std::mutex> g(lock_);

@@ -11,7 +11,7 @@
 #include <vector>
 
 // Answers every connection with answer(request bytes); the request is read
-// up to its closing CR LF. An answer of "<silent>" keeps the connection open
+// up to its closing CR LF, a post up to the end of its body. An answer of "<silent>" keeps the connection open
 // without a word until the server stops; "<slow>" followed by a reply sends
 // that reply one byte a second.
 struct FakeServer {

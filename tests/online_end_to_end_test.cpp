@@ -7,6 +7,9 @@
 // gone a refresh says so and keeps the rows, and the next start's
 // automatic log-in says so too. The same over TLS, through a
 // TLS-terminating proxy with a certificate of the test's own authority.
+// A played game's replay goes up, is verified and is watched by another
+// player elsewhere; a forged record stays unverified and out of the tables
+// of a server that lists verified records only.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -15,15 +18,20 @@
 #include "program/startup.h"
 #include "frontend/frontend.h"
 #include "game/play.h"
+#include "game/rerun.h"
+#include "game/watch.h"
 #include "online/online.h"
 #include "online/thttp.h"
 #include "platform/platform.h"
+#include "present/messages.h"
 #include "scores/name_entry.h"
+#include "scores/replay.h"
 #include "scores/scores.h"
 #include "scores/scramble.h"
 #include "scores/table.h"
 #include "tests/harness.h"
 #include "tests/net_fixtures.h"
+#include "tests/swinging_player.h"
 #include "tests/tls_fixtures.h"
 
 namespace {
@@ -123,11 +131,14 @@ protected:
         plat::FlushInput();
         return ended;
     }
-    // Plays one game on the current difficulty with no input until the time
-    // runs out, and keeps the offered name.
-    void PlayOneGame() {
+    // Plays one game on the current difficulty until the time runs out,
+    // with no input or (swing) the swinging player's, and keeps the offered
+    // name.
+    void PlayOneGame(bool swing = false) {
+        SwingingPlayer player;
         vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
             if (Program.InGame == 1 && st.keyHeld[90]) st.Release(KeyZ);
+            if (swing && Program.InGame == 1 && !st.keyHeld[90]) player.Decide(st);
             if (NameEntry.NameEntryActive) st.Press(KeyEnter);
             if (!NameEntry.NameEntryActive && st.keyHeld[13]) st.Release(KeyEnter);
         };
@@ -309,4 +320,153 @@ TEST_F(OnlineEndToEnd, OverTlsRegisterPlayAndSeeTheRowThenLogInByItself) {
     Settle();
     ASSERT_EQ(Online.LoggedIn, 1) << Online.LoginError;
     EXPECT_EQ(RankOf("Player"), 1);
+}
+
+namespace {
+
+// What watching from the Online tab was given, and how long it ran.
+struct WatchLog {
+    std::string bytes;
+    Scores row;
+    RerunResult rerun;
+    int watches = 0;
+    bool watching = false;
+};
+WatchLog Seen;
+// Watches for real (WatchReplay) and keeps what it was given.
+void WatchAndKeep(const Replay& r, const Scores& s) {
+    ++Seen.watches;
+    Seen.bytes = EncodeReplay(r);
+    Seen.row = s;
+    Seen.rerun = RerunReplay(r);
+    Seen.watching = true;
+    WatchReplay(r, s);
+    Seen.watching = false;
+}
+
+int Occurrences(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// A game goes up with its replay and the server verifies it; a refresh
+// asks no second time; another player on another machine downloads it and
+// watches it; a record whose score the inputs cannot give (the local
+// record and its replay's claim raised together) is stored but stays
+// unverified, and a server that lists verified records only never shows it.
+TEST_F(OnlineEndToEnd, AReplayGoesUpIsVerifiedAndIsWatchedElsewhereButAForgeryIsNot) {
+    ASSERT_TRUE(server.Start());
+    Program.Difficulty = 1;
+    Start();
+    ScoreBook.OnlineUser = "alice";
+    ScoreBook.OnlinePassword = "s3cret";
+    Program.Difficulty = 1;
+    OpenOnlineTab();
+    Settle();  // the tab logs in by itself: a new account
+    ASSERT_EQ(Online.LoggedIn, 1) << Online.LoginError;
+
+    PlayOneGame(true);
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
+    const Scores mine = *ScoreBook.ScoreList.front();
+    EXPECT_GT(mine.Score, 0) << "the swinging player pops bubbles";
+    ClickRefresh();
+    EXPECT_EQ(Online.RefreshError, "") << server.Log();
+    ASSERT_EQ(Online.OnlineList.size(), 1u);
+    const Scores shown = *Online.OnlineList.front();
+    EXPECT_EQ(shown.Score, mine.Score);
+    EXPECT_EQ(shown.Timestamp, mine.Timestamp);
+    const int64_t id = shown.ReplayId;
+    ASSERT_GT(id, 0) << "verified: " << server.Log();
+    EXPECT_EQ(Occurrences(server.Log(), "replay.php"), 1);
+    ClickRefresh();
+    EXPECT_EQ(Occurrences(server.Log(), "replay.php"), 1) << "the table shows it verified: not sent again";
+    EXPECT_EQ(Online.OnlineList.front()->ReplayId, id);
+
+    // A forgery: the next game's record and its replay's claim both raised.
+    PlayOneGame();
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 2u);
+    const ScoreRef forged = ScoreBook.ScoreList.front();
+    Replay claim;
+    std::string why;
+    ASSERT_TRUE(LoadReplay(*forged, claim, why)) << why;
+    forged->Score = claim.score = mine.Score + 5000;
+    ASSERT_TRUE(SaveReplay(*forged, claim));
+    ClickRefresh();
+    EXPECT_EQ(Online.RefreshError, "REPLAY REFUSED");
+    EXPECT_EQ(Occurrences(server.Log(), "replay.php"), 2);
+    ASSERT_EQ(Online.OnlineList.size(), 2u);
+    for (const ScoreRef& row : Online.OnlineList) {
+        if (row->Score == forged->Score) EXPECT_EQ(row->ReplayId, 0) << "stored, not verified";
+        else EXPECT_EQ(row->ReplayId, id);
+    }
+    ASSERT_TRUE(Quit());
+
+    // Another player on another machine: a fresh program folder.
+    auto elsewhere = std::make_unique<TempProgramDir>();
+    Start();
+    ASSERT_TRUE(ScoreBook.ScoreList.empty());
+    ScoreBook.OnlineUser = "bobby";
+    ScoreBook.OnlinePassword = "hunter22";
+    Program.Difficulty = 1;
+    OpenOnlineTab();
+    Settle();
+    ASSERT_EQ(Online.LoggedIn, 1) << Online.LoginError;
+    ASSERT_EQ(Online.OnlineList.size(), 2u);
+    ASSERT_EQ(RankOf("Player"), 1);  // the forgery ranks first
+    // The verified row is second; watched at four times the speed, then Enter.
+    Seen = {};
+    RunWatch = WatchAndKeep;
+    int polls = 0;
+    vm.input.onPoll = [&](uint64_t, plat::InputState& st) {
+        if (!Seen.watching) {
+            st.Release(KeySpace);
+            st.Release(KeyEnter);
+            return;
+        }
+        st.Press(KeySpace);
+        if (++polls > int(Seen.rerun.frames) / 4 + 30) st.Press(KeyEnter);
+    };
+    Key(KeyArrowRight);
+    Key(KeyArrowRight);
+    ASSERT_EQ(TableView.KeyRow, 2);
+    Key(KeyEnter);
+    Settle();
+    vm.input.onPoll = nullptr;
+    RunWatch = WatchReplay;
+    plat::FlushInput();
+    ASSERT_EQ(Seen.watches, 1);
+    EXPECT_EQ(Seen.bytes, dir.Read("275/" + ReplayFileName(mine))) << "byte for byte the file alice kept";
+    EXPECT_EQ(Seen.row.ReplayId, id);
+    EXPECT_TRUE(Seen.rerun.matches) << Seen.rerun.why;
+    EXPECT_EQ(Seen.rerun.score, mine.Score);
+    EXPECT_GE(polls, int(Seen.rerun.frames) / 4) << "played to its end";
+    // The forgery has nothing to watch.
+    Messages.MessageList.clear();
+    Key(KeyArrowLeft);
+    Key(KeyEnter);
+    Settle();
+    EXPECT_EQ(Seen.watches, 1);
+    ASSERT_EQ(Messages.MessageList.size(), 1u);
+    EXPECT_EQ(Messages.MessageList.front()->txt, "This game has no verified replay on the server");
+    ASSERT_TRUE(Quit());
+
+    // Verified records only: the forgery is in no table, either form.
+    ASSERT_EQ(server.Stop(), 0);
+    ASSERT_TRUE(server.Start({"--verified-only"}));
+    Start();
+    Program.Difficulty = 1;
+    OpenOnlineTab();
+    Settle();
+    ASSERT_EQ(Online.LoggedIn, 1) << Online.LoginError;
+    ASSERT_EQ(Online.OnlineList.size(), 1u);
+    EXPECT_EQ(Online.OnlineList.front()->ReplayId, id);
+    EXPECT_EQ(Online.OnlineList.front()->Score, mine.Score);
+    for (const char* path : {"/enscore/tables/275/1.txt", "/enscore/tables/275/1.txt?replays=1"}) {
+        const std::string table = ServerAnswer(server.Address(), path);
+        EXPECT_NE(table.find(std::to_string(mine.Score) + "|Player|"), std::string::npos) << path << ": " << table;
+        EXPECT_EQ(table.find(std::to_string(forged->Score)), std::string::npos) << path << ": " << table;
+    }
 }

@@ -10,9 +10,12 @@
 #include "core/program.h"
 #include "program/startup.h"
 #include "frontend/frontend.h"
+#include "game/watch.h"
 #include "online/online.h"
 #include "platform/platform.h"
 #include "present/frame.h"
+#include "present/messages.h"
+#include "scores/replay.h"
 #include "scores/scores.h"
 #include "scores/scramble.h"
 #include "scores/table.h"
@@ -71,7 +74,10 @@ protected:
         Front = {};
         Online.FieldFocus = 0;
     }
-    void TearDown() override { Online = {}; }
+    void TearDown() override {
+        Online = {};
+        RunWatch = WatchReplay;
+    }
     void Serve(FakeServer& s) { Online.OnlineServer = s.Address(); }
     static void Settle() { ASSERT_TRUE(SettleOnline()); }
     static void LogInAs(const std::string& user, const std::string& password) {
@@ -466,4 +472,311 @@ TEST_F(OnlineService, TheFormsKeysAndTheLoginButton) {
     plat::Input().Press(KeyEscape);
     Frames(1);
     EXPECT_EQ(Front.FrontEndQuit, 1);
+}
+
+// ------------------------------------------------------------------ replays
+
+namespace {
+
+// The record line of a table with a replay id field after its eight.
+std::string RowWithId(int64_t score, int64_t timestamp, int mode, const std::string& id) {
+    std::string line = std::to_string(score) + "|Them|0|" + std::to_string(timestamp) + "|0|" + std::to_string(mode) +
+                       "|0|0|" + id + "\n";
+    for (int k = 1; k <= 30; ++k) line += (k > 1 ? "|" : "") + std::string("0");
+    return line + "\n";
+}
+
+// A short recorded game of record s, its timestamp and score as bytes
+// that a text reply would mangle: CR, LF, NUL and a blank line among them.
+Replay ReplayOf(const Scores& s, int difficulty) {
+    Replay r;
+    r.difficulty = difficulty;
+    r.width = 1280;
+    r.height = 960;
+    for (int i = 0; i < 90; ++i) r.AddFrame(i < 30 ? 0 : i < 60 ? 1 : 2);
+    r.score = s.Score;
+    r.level = 1;
+    r.quit = 1;
+    r.timestamp = s.Timestamp;
+    r.name = s.Name;
+    return r;
+}
+
+// A record whose timestamp holds the bytes 0D 0A 0D 0A 00 (little-endian).
+ScoreRef Mangled(int64_t score, int mode) {
+    auto s = Record(score, mode);
+    s->Timestamp = 0x000A0D0A0D;
+    return s;
+}
+
+std::string OctetReply(const std::string& bytes) {
+    return "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: " +
+           std::to_string(bytes.size()) + "\r\n\r\n" + bytes;
+}
+
+std::vector<std::string> MessageTexts() {
+    std::vector<std::string> out;
+    for (const auto& m : Messages.MessageList) out.push_back(m->txt);
+    return out;
+}
+
+std::vector<std::pair<std::string, Scores>> Watched;
+void RecordWatch(const Replay& r, const Scores& s) { Watched.push_back({EncodeReplay(r), s}); }
+
+}  // namespace
+
+TEST_F(OnlineService, TableRowsWithAndWithoutTheirReplayId) {
+    const struct {
+        const char* what;
+        std::string line;
+        bool kept;
+        int64_t id;
+    } cases[] = {
+        {"eight fields", "5|A|0|100|0|1|0|0", true, 0},
+        {"an id", "5|A|0|100|0|1|0|0|42", true, 42},
+        {"a large id", "5|A|0|100|0|1|0|0|900000000000000001", true, 900000000000000001},
+        {"leading zeros", "5|A|0|100|0|1|0|0|007", true, 7},
+        {"id 0: not verified", "5|A|0|100|0|1|0|0|0", true, 0},
+        {"empty", "5|A|0|100|0|1|0|0|", true, 0},
+        {"negative", "5|A|0|100|0|1|0|0|-5", true, 0},
+        {"not only digits", "5|A|0|100|0|1|0|0|4x", true, 0},
+        {"a blank in front", "5|A|0|100|0|1|0|0| 7", true, 0},
+        {"beyond 64 bits", "5|A|0|100|0|1|0|0|99999999999999999999", true, 0},
+        {"ten fields", "5|A|0|100|0|1|0|0|7|8", false, 0},
+        {"seven fields", "5|A|0|100|0|1|0", false, 0},
+        {"bad mode with an id", "5|A|0|100|0|7|0|0|7", false, 0},
+        {"other table with an id", "5|A|0|100|3|1|0|0|7", false, 0},
+    };
+    for (const auto& c : cases) {
+        const ScoreRefList rows = ParseTableRows(c.line + "\n1|2|3\n", 1, 0, 0);
+        ASSERT_EQ(rows.size(), c.kept ? 1u : 0u) << c.what;
+        if (!c.kept) continue;
+        const Scores& s = *rows.front();
+        EXPECT_EQ(s.ReplayId, c.id) << c.what;
+        EXPECT_EQ(s.Score, 5) << c.what;
+        EXPECT_EQ(s.Timestamp, 100) << c.what;
+        EXPECT_EQ(s.Quit, 0) << c.what;
+        EXPECT_EQ(s.GameMode, -2) << c.what;
+    }
+}
+
+TEST_F(OnlineService, TheStoredRecordsReplayGoesUpAndTheTableComesDownAgain) {
+    std::string submitReply, uploadReply, tableReply;
+    FakeServer server([&](const std::string& req) {
+        if (req.find("/tables/") != std::string::npos) return tableReply;
+        if (req.find("replay.php") != std::string::npos) return uploadReply;
+        return submitReply;
+    });
+    Serve(server);
+    ScoreBook.OnlineUser = "alice";
+    ScoreBook.OnlinePassword = "secret";
+    Program.Difficulty = 1;
+    const ScoreRef mine = Mangled(5000, 1);
+    ASSERT_TRUE(SaveReplay(*mine, ReplayOf(*mine, 1)));
+    const std::string file = FileBytes(ReplayFileName(*mine));
+    ASSERT_FALSE(file.empty());
+    const ScoreRef without = Record(4000, 1);  // no replay kept
+    const std::string verified = RowWithId(5000, mine->Timestamp, 1, "9");
+    const std::string unverified = RowWithId(5000, mine->Timestamp, 1, "0");
+    const std::string otherVerified = RowWithId(5000, mine->Timestamp + 1, 1, "9");
+    const struct {
+        const char* what;
+        ScoreRef candidate;
+        std::string table, submit, upload;
+        bool uploads;
+        int tables;  // table downloads in all
+        const char* error;
+    } cases[] = {
+        {"stored", mine, "", "Score Stored", "Replay Verified", true, 2, ""},
+        {"already stored", mine, "", "Score Already Stored", "Replay Verified", true, 2, ""},
+        {"already stored, shown unverified", mine, unverified, "Score Already Stored", "Replay Verified", true, 2, ""},
+        {"already stored, another row verified", mine, otherVerified, "Score Already Stored", "Replay Verified", true, 2,
+         ""},
+        {"already stored and verified", mine, verified, "Score Already Stored", "", false, 1, ""},
+        {"stored, no replay kept", without, "", "Score Stored", "", false, 2, ""},
+        {"already stored, no replay kept", without, "", "Score Already Stored", "", false, 1, ""},
+        {"not stored", mine, "", "Wrong Password", "", false, 1, ""},
+        {"refused by the verifier", mine, "", "Score Stored", "<422>", true, 2, "REPLAY REFUSED"},
+        {"a server without replays", mine, "", "Score Stored", "<404>", true, 2, ""},
+    };
+    for (const auto& c : cases) {
+        server.Forget();
+        tableReply = HttpReply(200, c.table);
+        submitReply = HttpReply(200, c.submit);
+        uploadReply = c.upload == "<422>"   ? HttpReply(422, "Replay Refused: the score differs")
+                      : c.upload == "<404>" ? HttpReply(404, "Not Found")
+                                            : HttpReply(200, c.upload);
+        Online.OnlineList.clear();
+        Online.Submitted = 0;
+        Online.RefusedReplays.clear();
+        TableView.SubmissionCandidate = c.candidate;
+        Online.RefreshState = RefreshFetching;
+        RefreshStep();
+        Settle();
+        EXPECT_EQ(Online.RefreshState, int(RefreshDone)) << c.what;
+        EXPECT_EQ(Online.RefreshError, c.error) << c.what;
+        const std::vector<std::string> asked = server.Requests();
+        EXPECT_EQ(Count(asked, "GET //enscore/tables/275/1.txt?replays=1 HTTP/1.0\n"), c.tables) << c.what;
+        EXPECT_EQ(Count(asked, "scores.php"), 1) << c.what;
+        ASSERT_EQ(Count(asked, "replay.php"), c.uploads ? 1 : 0) << c.what;
+        if (!c.uploads) continue;
+        // Submission, upload, table: in that order.
+        ASSERT_EQ(asked.size(), 4u) << c.what;
+        EXPECT_EQ(asked[3].rfind("GET //enscore/tables/", 0), 0u) << c.what;
+        EXPECT_EQ(asked[2], "POST //enscore/replay.php?Week=275&Input=" + LoginInput() + " HTTP/1.0\nHost: " +
+                                server.Address() + "\nUser-Agent: KestrelThttp/1.0\nContent-Length: " +
+                                std::to_string(file.size()) + "\nContent-Type: application/octet-stream\n\n" + file)
+            << c.what;
+    }
+    // A refused replay is not sent again in this run; another record's is.
+    server.Forget();
+    uploadReply = HttpReply(422, "Replay Refused: the score differs");
+    const ScoreRef second = Record(6000, 1);
+    ASSERT_TRUE(SaveReplay(*second, ReplayOf(*second, 1)));
+    for (const ScoreRef& candidate : {mine, mine, second}) {
+        Online.Submitted = 0;
+        TableView.SubmissionCandidate = candidate;
+        Online.RefreshState = RefreshFetching;
+        RefreshStep();
+        Settle();
+    }
+    EXPECT_EQ(Count(server.Requests(), "replay.php"), 2);
+    EXPECT_EQ(Count(server.Requests(), "scores.php"), 3);
+}
+
+TEST_F(OnlineService, TheUploadSaysWhatItDoesAndCancelsCleanly) {
+    FakeServer server([&](const std::string& req) {
+        if (req.find("replay.php") != std::string::npos) return std::string("<silent>");
+        if (req.find("/tables/") != std::string::npos) return HttpReply(200, TableBody(3, 0));
+        return HttpReply(200, "Score Stored");
+    });
+    Serve(server);
+    ScoreBook.OnlineUser = "alice";
+    ScoreBook.OnlinePassword = "secret";
+    Program.Difficulty = 0;
+    const ScoreRef mine = Record(500, 0);
+    ASSERT_TRUE(SaveReplay(*mine, ReplayOf(*mine, 0)));
+    TableView.SubmissionCandidate = mine;
+    Online.RefreshState = RefreshFetching;
+    RefreshStep();
+    for (int i = 0; i < 20000 && (Online.OnlinePending.kind != OnlineReplayUpload || OnlineWaitText() == "CONNECTING");
+         ++i) {
+        OnlineStep();
+        SleepMs(1);
+    }
+    ASSERT_EQ(Online.OnlinePending.kind, int(OnlineReplayUpload));
+    EXPECT_EQ(OnlineWaitText(), "SENDING REPLAY");
+    CancelOnlineRequest();
+    EXPECT_FALSE(OnlineBusy());
+    EXPECT_EQ(Online.RefreshState, int(RefreshDone));
+    EXPECT_EQ(Online.RefreshError, "");
+    EXPECT_EQ(Online.OnlineList.size(), 3u) << "the rows of the first download stay";
+    SleepMs(50);
+    EXPECT_EQ(Count(server.Requests(), "/tables/"), 1) << "nothing more after the cancel";
+}
+
+TEST_F(OnlineService, AVerifiedRowIsDownloadedAndWatchedByteExact) {
+    Watched.clear();
+    RunWatch = RecordWatch;
+    const ScoreRef theirs = Mangled(777, 0);
+    const std::string bytes = EncodeReplay(ReplayOf(*theirs, 0));
+    ASSERT_NE(bytes.find(std::string("\r\n\r\n", 4)), std::string::npos);
+    ASSERT_NE(bytes.find('\0'), std::string::npos);
+    std::string damaged = bytes;
+    damaged[20] = char(damaged[20] ^ 0x40);
+    std::string replayReply = OctetReply(bytes);
+    const std::string table = RowWithId(777, theirs->Timestamp, 0, "31") + RowWithId(600, 1000, 0, "0");
+    FakeServer server([&](const std::string& req) {
+        if (req.find("login.php") != std::string::npos) return HttpReply(200, "Welcome!|hi");
+        if (req.find("/tables/") != std::string::npos) return HttpReply(200, table);
+        if (req.find("/replays/") != std::string::npos) return replayReply;
+        return HttpReply(500, "?");
+    });
+    Serve(server);
+    LogInAs("alice", "secret");
+    OpenOnlineTab();
+    SettleFrames();
+    ASSERT_EQ(Online.OnlineList.size(), 2u);
+    const int H = 960, firstRow = H - 589 + 8;
+
+    // A click on the verified row (ranked first): down it comes, then it plays.
+    Click(X + 60, firstRow);
+    SettleFrames();
+    Frames(1);
+    EXPECT_EQ(Count(server.Requests(), "GET //enscore/replays/31.rpl HTTP/1.0\n"), 1);
+    ASSERT_EQ(Watched.size(), 1u);
+    EXPECT_EQ(Watched[0].first, bytes) << "byte-exact";
+    EXPECT_EQ(Watched[0].second.Score, 777);
+    EXPECT_EQ(Watched[0].second.GameMode, -1);
+
+    // Left/Right and Enter: the second row has no replay and says so; the
+    // first plays again.
+    Messages.MessageList.clear();
+    plat::Input().Press(KeyArrowRight);
+    Frames(1);
+    plat::Input().Release(KeyArrowRight);
+    plat::Input().Press(KeyArrowRight);
+    Frames(1);
+    plat::Input().Release(KeyArrowRight);
+    ASSERT_EQ(TableView.KeyRow, 2);
+    plat::Input().Press(KeyEnter);
+    Frames(1);
+    plat::Input().Release(KeyEnter);
+    Frames(1);
+    EXPECT_FALSE(OnlineBusy());
+    EXPECT_EQ(MessageTexts(), std::vector<std::string>{"This game has no verified replay on the server"});
+    EXPECT_EQ(Games, 0) << "that Enter starts no game";
+    plat::Input().Press(KeyPageUp);
+    Frames(1);
+    plat::Input().Release(KeyPageUp);
+    plat::Input().Press(KeyEnter);
+    Frames(1);
+    plat::Input().Release(KeyEnter);
+    SettleFrames();
+    Frames(1);
+    EXPECT_EQ(Watched.size(), 2u);
+    EXPECT_EQ(Games, 0);
+
+    // Failures say why and play nothing.
+    const struct {
+        const char* what;
+        std::string reply;
+        std::string message;
+    } failures[] = {
+        {"damaged", OctetReply(damaged), ""},
+        {"cut short", OctetReply(bytes).substr(0, OctetReply(bytes).size() - 7), "the replay came cut short"},
+        {"no length", HttpReply(200, bytes), "the replay came cut short"},
+        {"another record's", OctetReply(EncodeReplay(ReplayOf(*Record(777, 0), 0))), "the replay belongs to another record"},
+        {"not there", HttpReply(404, "Not Found"), "the server has no replay of this game"},
+        {"server error", HttpReply(503, "busy"), "the server answered 503"},
+    };
+    Replay dummy;
+    std::string damagedWhy;
+    ASSERT_FALSE(DecodeReplay(damaged, dummy, damagedWhy));
+    for (const auto& f : failures) {
+        replayReply = f.reply;
+        Messages.MessageList.clear();
+        Click(X + 60, firstRow);
+        SettleFrames();
+        Frames(1);
+        EXPECT_EQ(Watched.size(), 2u) << f.what;
+        EXPECT_EQ(MessageTexts(), std::vector<std::string>{"Cannot play this game back: " +
+                                                           (f.message.empty() ? damagedWhy : f.message)})
+            << f.what;
+    }
+
+    // Escape while it downloads cancels it; the program goes on.
+    replayReply = "<silent>";
+    Click(X + 60, firstRow);
+    Frames(2);
+    ASSERT_TRUE(OnlineBusy());
+    EXPECT_EQ(OnlineWaitText(), "DOWNLOADING REPLAY");
+    plat::Input().Press(KeyEscape);
+    Frames(1);
+    plat::Input().Release(KeyEscape);
+    Frames(1);
+    EXPECT_FALSE(OnlineBusy());
+    EXPECT_EQ(Front.FrontEndQuit, 0);
+    EXPECT_EQ(Online.OnlineList.size(), 2u);
+    EXPECT_EQ(Watched.size(), 2u);
 }

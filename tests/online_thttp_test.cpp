@@ -166,3 +166,56 @@ TEST(ThttpCoding, UrlEncodeAndDecode) {
     };
     for (const auto& d : decodes) EXPECT_EQ(Thttp::UrlDecode(d.in), d.out) << d.in;
 }
+
+TEST_F(ThttpTest, BytesGoUpAsTheyAreAndABinaryBodyComesBackByItsLength) {
+    const std::string bytes("MRD\0\r\n\r\nX\r\0\n\xFF\n", 15);
+    const std::string reply = "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: 15\r\n\r\n" + bytes;
+    FakeServer server([&](const std::string&) { return reply; });
+    Thttp http;
+    ASSERT_EQ(http.Begin(server.Address(), 1), 1);
+    http.BeginPostBytes("up", bytes);
+    for (int i = 0; i < 20000 && http.Step() != ThttpDone && http.stage != ThttpFailed; ++i) SleepMs(1);
+    ASSERT_EQ(http.stage, ThttpDone) << http.faultDetail;
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_EQ(server.Requests()[0], "POST /up HTTP/1.0\nHost: " + server.Address() +
+                                        "\nUser-Agent: KestrelThttp/1.0\nContent-Length: 15\n"
+                                        "Content-Type: application/octet-stream\n\n" + bytes)
+        << "nothing after the body";
+    EXPECT_EQ(http.RawReply(), reply);
+    std::string body;
+    EXPECT_TRUE(ReplyBodyBytes(http.RawReply(), body));
+    EXPECT_EQ(body, bytes);
+    EXPECT_EQ(http.Reply(), ReplyText(reply)) << "the text of the reply is as ever";
+
+    const struct {
+        const char* what;
+        std::string raw;
+        bool ok;
+        std::string body;
+    } cases[] = {
+        {"LF headers, a byte too many", std::string("HTTP/1.0 200 OK\ncontent-LENGTH:  3\n\n\r\n\0\0", 40), false, ""},
+        {"LF headers, exact", std::string("HTTP/1.0 200 OK\ncontent-LENGTH:  3\n\n\r\n\0", 39), true, std::string("\r\n\0", 3)},
+        {"empty body", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", true, ""},
+        {"cut short", "HTTP/1.0 200 OK\r\nContent-Length: 9\r\n\r\n12345678", false, ""},
+        {"too long", "HTTP/1.0 200 OK\r\nContent-Length: 2\r\n\r\n123", false, ""},
+        {"no length", "HTTP/1.0 200 OK\r\nContent-Type: x\r\n\r\n123", false, ""},
+        {"no number", "HTTP/1.0 200 OK\r\nContent-Length: x\r\n\r\n", false, ""},
+        {"no header end", "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string got = "left over";
+        EXPECT_EQ(ReplyBodyBytes(c.raw, got), c.ok) << c.what;
+        EXPECT_EQ(got, c.body) << c.what;
+    }
+
+    // A reply may be allowed more than the usual cap, request by request.
+    HttpLimits.ThttpReplyCap = 50;
+    for (size_t allow : {size_t(0), size_t(200)}) {
+        Thttp big;
+        ASSERT_EQ(big.Begin(server.Address(), 1), 1);
+        if (allow) big.AllowReply(allow);
+        big.BeginGet("x");
+        for (int i = 0; i < 20000 && big.Step() != ThttpDone && big.stage != ThttpFailed; ++i) SleepMs(1);
+        EXPECT_EQ(big.stage, allow ? ThttpDone : ThttpFailed) << allow;
+    }
+}

@@ -74,6 +74,28 @@ TEST(ScoreFile, RecordTextLayout) {
     EXPECT_EQ(BestsSeparator.size(), 13u);
 }
 
+// A server's replay id belongs to online rows alone: the file neither
+// keeps nor gives one.
+TEST(ScoreFile, NeverHoldsAReplayId) {
+    ScoreFolder f;
+    auto s = std::make_shared<Scores>();
+    s->Score = 40;
+    s->Name = "Ann";
+    s->Timestamp = 777;
+    ScoreBook.ScoreList.push_back(s);
+    ASSERT_TRUE(SaveScores());
+    const std::string plain = f.ReadFile();
+    s->ReplayId = 31;
+    ASSERT_TRUE(SaveScores());
+    EXPECT_EQ(f.ReadFile(), plain);
+    ScoreBook = {};
+    ScoreFile = {};  // as a new run: the file is read again
+    LoadScores();
+    ASSERT_EQ(ScoreBook.ScoreList.size(), 1u);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->Score, 40);
+    EXPECT_EQ(ScoreBook.ScoreList.front()->ReplayId, 0);
+}
+
 TEST(ScoreFile, OnlyTheAccountLine) {
     ScoreFolder f;
     f.WriteFile({Scramble("bob|pw", CredentialKey)});

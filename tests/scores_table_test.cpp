@@ -185,3 +185,34 @@ TEST_F(DrawnTable, DetailBoxShowsForTheHoveredRecordOnly) {
     DrawScoreTable(list, X(), 335, 0, 0, 0, 1);
     EXPECT_GE(brightness(), 150) << "white at 0.6 over a dark panel";
 }
+
+// An online row whose game the server verified stands out (its score on a
+// green bar) whatever the length of its name; the others do not.
+TEST_F(DrawnTable, VerifiedOnlineRowsAreMarked) {
+    const std::string longest(24, 'W');
+    ScoreRefList list = {Rec(900, 30, -1, longest), Rec(800, 20, -1, "Plain"), Rec(700, 10, -1, "Al")};
+    list.front()->ReplayId = 12;
+    list.back()->ReplayId = 3;
+    const int H = Screen.VirtualHeight;
+    Drawing.PointerX = Drawing.PointerY = 0;
+    BeginFrame(1);
+    DrawScoreTable(list, X(), 335, -1, 0, 0, 1);
+    std::vector<uint32_t> px;
+    int w = 0, h = 0;
+    ASSERT_TRUE(plat::ReadPixels(px, w, h));
+    // Green pixels in ranking row r (best first).
+    auto green = [&](int r) {
+        const int top = H - 589 + 17 * (r - 1);
+        int n = 0;
+        for (int y = (top + 3) * h / H; y < (top + 15) * h / H; ++y)
+            for (int x = (X() + 9) * w / Screen.VirtualWidth; x < (X() + 335) * w / Screen.VirtualWidth; ++x) {
+                const uint32_t p = px[size_t(y * w + x)];
+                const int R = p >> 16 & 255, G = p >> 8 & 255, B = p & 255;
+                n += G > R + 40 && G > B + 40;
+            }
+        return n;
+    };
+    EXPECT_GT(green(1), 100) << "verified, under the longest name";
+    EXPECT_EQ(green(2), 0);
+    EXPECT_GT(green(3), 100);
+}
