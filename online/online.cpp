@@ -54,6 +54,9 @@ OnlineReply ReplyOf(const Thttp& http) {
 std::string FailureText(const OnlineReply& reply) {
     if (reply.untrusted) return "SERVER NOT TRUSTED";
     if (reply.status == 0) return "SERVER UNREACHABLE";
+    // The server refuses an account or address for a while after too many
+    // wrong passwords.
+    if (reply.status == 429) return "TOO MANY TRIES: WAIT";
     return "SERVER ERROR " + Str(reply.status);
 }
 

@@ -84,7 +84,8 @@ void CleanAccountText(std::string& text);
 // A finished (or failed) request as the service sees it.
 OnlineReply ReplyOf(const Thttp& http);
 // What the player is told about a failed request: "SERVER UNREACHABLE",
-// "SERVER NOT TRUSTED" or "SERVER ERROR nnn".
+// "SERVER NOT TRUSTED", "TOO MANY TRIES: WAIT" (a lock-out after wrong
+// passwords) or "SERVER ERROR nnn".
 std::string FailureText(const OnlineReply& reply);
 
 // The paths of the requests.

@@ -135,6 +135,7 @@ TEST_F(OnlineService, LogInRepliesAndWhatTheFormSays) {
         {"correct", HttpReply(200, "Password Correct|Hello there"), 1, ""},
         {"wrong", HttpReply(200, "Wrong Password"), 0, "WRONG PASSWORD"},
         {"error status", HttpReply(500, "Password Correct|x"), 0, "SERVER ERROR 500"},
+        {"locked out", HttpReply(429, "Too Many Attempts: try again in 60 s\n"), 0, "TOO MANY TRIES: WAIT"},
         {"not HTTP", "Password Correct|x", 0, "SERVER UNREACHABLE"},
         // The body starts after the FIRST blank line: one inside the message stays in it.
         {"message with a blank line", HttpReply(200, "Welcome!|Hello there\n\nafter the gap"), 1, ""},
@@ -374,9 +375,11 @@ TEST_F(OnlineService, RefreshClearsInOneFrameAndDownloadsFromTheNext) {
     Frames(1);
     EXPECT_EQ(Online.OnlineList.size(), 1u) << "cleared in the frame of the click";
     EXPECT_EQ(Online.RefreshState, int(RefreshFetching));
+    EXPECT_FALSE(OnlineBusy()) << "nothing is asked in the frame of the click";
     const size_t asked = server.Requests().size();
     Frames(1);
-    EXPECT_TRUE(OnlineBusy()) << "the download starts in the next frame";
+    // On its way, or (a quick loopback server) already answered.
+    EXPECT_TRUE(OnlineBusy() || Online.RefreshState == RefreshDone) << "the download starts in the next frame";
     SettleFrames();
     EXPECT_EQ(server.Requests().size(), asked + 1);
     EXPECT_EQ(Online.OnlineList.size(), 5u);

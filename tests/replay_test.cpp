@@ -264,9 +264,14 @@ struct LoopGames : ::testing::Test {
 
 }  // namespace
 
-TEST_F(LoopGames, InterruptedGamesReplayExactly) {
-    std::mt19937 rng(99);
-    for (int g = 0; g < 12; ++g) {
+// Twelve games in three parts of four (each part its own test, so that no
+// one test runs for minutes on a slow machine).
+struct InterruptedGames : LoopGames, ::testing::WithParamInterface<int> {};
+
+TEST_P(InterruptedGames, ReplayExactly) {
+    const int part = GetParam();
+    std::mt19937 rng(99 + unsigned(part));
+    for (int g = 4 * part; g < 4 * part + 4; ++g) {
         Program.Difficulty = g % 3;
         Program.InGame = 1;
         SwingingPlayer player;
@@ -328,6 +333,8 @@ TEST_F(LoopGames, InterruptedGamesReplayExactly) {
         Program.InGame = 0;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Parts, InterruptedGames, ::testing::Values(0, 1, 2));
 
 TEST_F(LoopGames, EveryRecordKeepsItsReplayBesideTheScoreFileUntilItGoes) {
     Program.Difficulty = 1;
