@@ -560,14 +560,14 @@ TEST_P(ScoreServerOnStores, PasswordGuessingIsLimited) {
     // Another account from the same address is not locked by alice's.
     EXPECT_EQ(Ask(at, Login("bobby", "hunter2")).body.rfind("Password Correct", 0), 0u);
 
-    // The game's Online tab shows the refusal as a server error, not as a
-    // wrong password the player did not type.
+    // The game's Online tab says the account is locked for a while, not
+    // that the password the player typed is wrong.
     Online.OnlineServer = at;
     ScoreBook.OnlineUser = "alice";
     ScoreBook.OnlinePassword = "s3cret";
     PerformLogin();
     ASSERT_TRUE(SettleOnline());  // the log-in moves on frame by frame
-    EXPECT_EQ(Online.LoginError, "SERVER ERROR 429");
+    EXPECT_EQ(Online.LoginError, "TOO MANY TRIES: WAIT");
     EXPECT_EQ(Online.LoggedIn, 0);
     Online.OnlineServer.clear();
 
