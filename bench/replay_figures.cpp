@@ -66,8 +66,8 @@ MRD_FIGURE(replay_verify_ms, "ms") {
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     char line[200];
     std::snprintf(line, sizeof line,
-                  "%zu replays, %llu frames re-simulated, %d matched; per 3 minutes of play %.1f ms wall clock, "
-                  "processor time:",
+                  "%zu replays, %llu frames re-simulated, %d matched; per 3 minutes of play %.1f ms wall clock "
+                  "(the figure is processor time)",
                   games.size(), (unsigned long long)frames, matched, ms * ThreeMinutes / double(frames));
     Note(line);
     return cpu * ThreeMinutes / double(frames);
