@@ -184,6 +184,16 @@ void Service::OnWorker(Reply& reply, std::function<Answer()> job, std::function<
     (*shared)(busy);
 }
 
+bool Service::HashToCheck(const std::string& user, std::string& hash, bool& known, std::string& error) {
+    const ScoreStore::Found found = store_.HashOf(user, hash, error);
+    if (found == ScoreStore::Found::Failed) return false;
+    // An unknown name is checked against a stand-in hash: its refusal takes
+    // as long as a known name's, so the time tells no names.
+    known = found == ScoreStore::Found::Yes;
+    if (!known) hash = passwords_.Dummy();
+    return true;
+}
+
 void Service::LogIn(const Request& request, Reply& reply) {
     const ArgumentLookup& arg = request.arg;
     if (!WeekIs(arg("week"))) return reply(Bad("unknown week"));
@@ -246,12 +256,8 @@ void Service::Submit(const Request& request, Reply& reply) {
     if (const int wait = limits_.Wait(user, request.address, now_())) return reply(Refused(wait));
 
     std::string hash, error;
-    const ScoreStore::Found found = store_.HashOf(user, hash, error);
-    if (found == ScoreStore::Found::Failed) return reply(Failure(error));
-    // An unknown name is checked against a stand-in hash: its refusal takes
-    // as long as a known name's, so the time tells no names.
-    const bool known = found == ScoreStore::Found::Yes;
-    if (!known) hash = passwords_.Dummy();
+    bool known = false;
+    if (!HashToCheck(user, hash, known, error)) return reply(Failure(error));
     const std::string address = request.address;
     OnWorker(reply, [this, known, hash, user, password, address, r]() -> Answer {
         if (!Passwords::Matches(hash, password) || !known) {
@@ -403,11 +409,8 @@ void Service::Upload(const Request& request, Reply& reply) {
     }
 
     std::string hash, error;
-    const ScoreStore::Found found = store_.HashOf(user, hash, error);
-    if (found == ScoreStore::Found::Failed) return reply(Failure(error));
-    // As for a submission: an unknown name takes as long to refuse.
-    const bool known = found == ScoreStore::Found::Yes;
-    if (!known) hash = passwords_.Dummy();
+    bool known = false;
+    if (!HashToCheck(user, hash, known, error)) return reply(Failure(error));
     const std::string address = request.address;
     auto answer = std::make_shared<Reply>(std::move(reply));
     auto bytes = std::make_shared<const std::string>(request.body);

@@ -83,6 +83,10 @@ private:
     void LogIn(const Request& request, Reply& reply);
     void Submit(const Request& request, Reply& reply);
     void Upload(const Request& request, Reply& reply);
+    // The hash a password of the account is checked against: the account's,
+    // or (known false) a stand-in for a name that has none. False when the
+    // store failed (why in error).
+    bool HashToCheck(const std::string& user, std::string& hash, bool& known, std::string& error);
     // The checks of an upload before its replay is read; the account found.
     bool BadUpload(const Request& request, Answer& answer, std::string& user, std::string& password);
     // Judges an uploaded replay of a record once its game was played again.
