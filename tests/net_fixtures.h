@@ -70,6 +70,10 @@ private:
     int output_ = -1;
 };
 
+// A TCP connection to 127.0.0.1:port whose reads give up after
+// readTimeoutSeconds of silence; -1 when it cannot be made.
+int ConnectLoopback(int port, int readTimeoutSeconds);
+
 // All bytes of a file ("" when it cannot be read).
 std::string FileBytes(const std::string& path);
 

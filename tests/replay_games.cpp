@@ -17,6 +17,7 @@
 #include "input/controls.h"
 #include "scores/scramble.h"
 #include "tests/harness.h"
+#include "tests/net_fixtures.h"
 #include "tests/swinging_player.h"
 
 Replay PlayedGame(int difficulty, uint32_t quitAt, int64_t stamp, const std::string& name) {
@@ -95,17 +96,8 @@ std::string RawReply::Header(const std::string& name) const {
 
 RawReply Exchange(int port, const std::string& request) {
     RawReply r;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval limit{120, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return r;
-    }
+    const int fd = ConnectLoopback(port, 120);
+    if (fd < 0) return r;
     size_t sent = 0;
     while (sent < request.size()) {
         const ssize_t n = send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);

@@ -34,17 +34,8 @@ struct Http {
 // One HTTP/1.1 request with the given extra header lines ("Name: value\r\n").
 Http Request(int port, const std::string& path, const std::string& extra = "", const std::string& method = "GET") {
     Http r;
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(uint16_t(port));
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    timeval limit{10, 0};
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-        close(fd);
-        return r;
-    }
+    const int fd = ConnectLoopback(port, 10);
+    if (fd < 0) return r;
     const std::string req =
         method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n" + extra + "\r\n";
     if (write(fd, req.data(), req.size()) != ssize_t(req.size())) {
