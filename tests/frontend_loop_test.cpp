@@ -12,6 +12,7 @@
 #include "platform/platform.h"
 #include "present/frame.h"
 #include "scores/table.h"
+#include "tests/front_end_fixture.h"
 #include "tests/harness.h"
 
 namespace {
@@ -23,20 +24,12 @@ void GameEndedWithEscapeHeld() {
     plat::Input().Press(KeyEscape);
 }
 
-class FrontEndLoop : public ::testing::Test {
+class FrontEndLoop : public FrontEndTest {
 protected:
-    TempProgramDir dir;
-    VirtualMachine vm;
     void SetUp() override {
-        ASSERT_TRUE(StartUp());
-        plat::FlushInput();
+        StartFrontEnd();
         Games = 0;
         RunGame = CountGame;
-        Front = {};
-        Online.FieldFocus = 0;
-    }
-    static void Frames(int n) {
-        for (int i = 0; i < n; ++i) FrontEndFrame();
     }
     static void Down(int key) { plat::Input().Press(key); }
     static void Up(int key) { plat::Input().Release(key); }

@@ -29,6 +29,7 @@
 #include "scores/scores.h"
 #include "scores/scramble.h"
 #include "scores/table.h"
+#include "tests/front_end_fixture.h"
 #include "tests/harness.h"
 #include "tests/net_fixtures.h"
 #include "tests/swinging_player.h"
@@ -38,22 +39,18 @@ namespace {
 
 const int X = 860, H = 960;  // the panel's left edge at 800 x 600, the virtual height
 
-class OnlineEndToEnd : public ::testing::Test {
+class OnlineEndToEnd : public FrontEndTest {
 protected:
-    TempProgramDir dir;
-    VirtualMachine vm;
     ScoreServerProcess server;
     std::string address;  // the score server as the build names it ("": the plain server)
     std::string trust;    // the authorities the client trusts ("": the system's)
 
     // A start of the program, built with this server as its score server.
     void Start() {
-        ASSERT_TRUE(StartUp());
-        plat::FlushInput();
+        StartFrontEnd();
         Program.OnlineEnabled = 1;
         Online.OnlineServer = address.empty() ? server.Address() : address;
         HttpLimits.ThttpTrustFile = trust;
-        Front = {};
     }
     // Front-end frames until nothing is on its way (a log-in's table
     // download and a refresh's submission included).
@@ -67,22 +64,10 @@ protected:
         }
         ASSERT_FALSE(OnlineBusy());
     }
-    static void Frames(int n) {
-        for (int i = 0; i < n; ++i) FrontEndFrame();
-    }
     static void Key(int key) {
         plat::Input().Press(key);
         Frames(1);
         plat::Input().Release(key);
-        Frames(1);
-    }
-    static void Click(int x, int y) {
-        plat::Input().pointerX = float(x);
-        plat::Input().pointerY = float(y);
-        Frames(1);
-        plat::Input().PressMouse(1);
-        Frames(1);
-        plat::Input().ReleaseMouse(1);
         Frames(1);
     }
     // Letters and digits as the keyboard gives them: a key down and a character.
@@ -98,11 +83,6 @@ protected:
     }
     static void Erase(size_t n) {
         for (size_t i = 0; i < n; ++i) Key(KeyBackspace);
-    }
-    static void OpenOnlineTab() {
-        Frames(32);
-        Key(Key2);
-        ASSERT_EQ(Front.CurrentTab, 1);
     }
     static void ClickUserName() { Click(X + 40, H - 110); }
     static void ClickPassword() { Click(X + 40, H - 50); }

@@ -19,6 +19,7 @@
 #include "scores/scores.h"
 #include "scores/scramble.h"
 #include "scores/table.h"
+#include "tests/front_end_fixture.h"
 #include "tests/harness.h"
 #include "tests/net_fixtures.h"
 
@@ -61,18 +62,13 @@ ScoreRef Record(int64_t score, int mode) {
     return s;
 }
 
-class OnlineService : public ::testing::Test {
+class OnlineService : public FrontEndTest {
 protected:
-    TempProgramDir dir;
-    VirtualMachine vm;
     void SetUp() override {
-        ASSERT_TRUE(StartUp());
-        plat::FlushInput();
+        StartFrontEnd();
         Program.OnlineEnabled = 1;
         Games = 0;
         RunGame = CountGame;
-        Front = {};
-        Online.FieldFocus = 0;
     }
     void TearDown() override {
         Online = {};
@@ -86,40 +82,10 @@ protected:
         PerformLogin();
         Settle();
     }
-    static void Frames(int n) {
-        for (int i = 0; i < n; ++i) FrontEndFrame();
-    }
     // Front-end frames until no request is on its way.
-    static void SettleFrames() {
-        for (int i = 0; i < 3000 && OnlineBusy(); ++i) {
-            FrontEndFrame();
-            SleepMs(1);
-        }
-        ASSERT_FALSE(OnlineBusy());
-    }
-    // Points at (x, y) in virtual units; the next frame samples it.
-    static void PointAt(int x, int y) {
-        plat::Input().pointerX = float(x);
-        plat::Input().pointerY = float(y);
-        Frames(1);
-    }
-    static void Click(int x, int y) {
-        PointAt(x, y);
-        plat::Input().PressMouse(1);
-        Frames(1);
-        plat::Input().ReleaseMouse(1);
-        Frames(1);
-    }
-    // The Online tab, panel slid in: X = 1280 - 420 at 800 x 600.
+    static void SettleFrames() { FrontEndTest::SettleFrames(3000); }
+    // The Online tab's panel, slid in: X = 1280 - 420 at 800 x 600.
     static const int X = 860;
-    static void OpenOnlineTab() {
-        Frames(32);
-        plat::Input().Press(Key2);
-        Frames(1);
-        plat::Input().Release(Key2);
-        Frames(1);
-        ASSERT_EQ(Front.CurrentTab, 1);
-    }
 };
 
 }  // namespace

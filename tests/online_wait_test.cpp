@@ -21,6 +21,7 @@
 #include "platform/platform.h"
 #include "program/startup.h"
 #include "scores/table.h"
+#include "tests/front_end_fixture.h"
 #include "tests/harness.h"
 #include "tests/net_fixtures.h"
 #include "tests/tls_fixtures.h"
@@ -69,49 +70,18 @@ bool LogHas(const TempProgramDir& dir, const std::string& text) {
     return false;
 }
 
-class OnlineWait : public ::testing::Test {
+class OnlineWait : public FrontEndTest {
 protected:
-    TempProgramDir dir;
-    VirtualMachine vm;
     void SetUp() override {
-        ASSERT_TRUE(StartUp());
-        plat::FlushInput();
+        StartFrontEnd();
         Program.OnlineEnabled = 1;
-        Front = {};
     }
     void TearDown() override {
         Online = {};
         HttpLimits = {};
     }
-    static void Frames(int n) {
-        for (int i = 0; i < n; ++i) FrontEndFrame();
-    }
     static const int X = 860, H = 960;
-    static void OpenOnlineTab() {
-        Frames(32);
-        plat::Input().Press(Key2);
-        Frames(1);
-        plat::Input().Release(Key2);
-        Frames(1);
-        ASSERT_EQ(Front.CurrentTab, 1);
-    }
-    static void Click(int x, int y) {
-        plat::Input().pointerX = float(x);
-        plat::Input().pointerY = float(y);
-        Frames(1);
-        plat::Input().PressMouse(1);
-        Frames(1);
-        plat::Input().ReleaseMouse(1);
-        Frames(1);
-    }
     static void ClickLogin() { Click(X + 100, H - 20); }
-    static void SettleFrames() {
-        for (int i = 0; i < 5000 && OnlineBusy(); ++i) {
-            FrontEndFrame();
-            SleepMs(1);
-        }
-        ASSERT_FALSE(OnlineBusy());
-    }
 };
 
 }  // namespace

@@ -83,10 +83,12 @@ grep -q $'^\t#0 0x' "$log" || fail "no backtrace in the log after SIGSEGV"
 kill "$wm" 2>/dev/null; wait "$wm" 2>/dev/null; wm=""
 printf 'Fullscreen = True\r\n' > "$work/Files/Setup.ini"
 (cd / && SDL_AUDIODRIVER=dummy "$work/mrdangleton") > "$work/out.txt" 2>&1 & bare=$!
+# Up to 30 s: a loaded machine starts the sanitizer build slowly.
 win=""
-for _ in $(seq 100); do
+for _ in $(seq 300); do
   win=$(xdotool search --onlyvisible --name '^#275 : Mr Dangleton$' 2>/dev/null | head -1)
   [ -n "$win" ] && break
+  kill -0 "$bare" 2>/dev/null || break
   sleep 0.1
 done
 [ -n "$win" ] || fail "no full-screen window appeared without a window manager"
