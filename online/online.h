@@ -3,10 +3,10 @@
 // Lives in the Online tab of the front end, which exists only when the game
 // was built with a score server (OnlineEnabled 1). Requests go out through
 // Thttp as GET requests with the scrambled account and record in the path
-// (a replay goes up as the body of a POST), one at a time; each moves on a little in every front-end frame, so the
-// game keeps drawing and answering while it waits. Depends on online/thttp,
-// scores/ (records, scramble, the local table's candidate), core/ and
-// present/draw.
+// (a replay goes up as the body of a POST), one at a time; each moves on a
+// little in every front-end frame, so the game keeps drawing and answering
+// while it waits. Depends on online/thttp, scores/ (records, scramble,
+// replays, the local table's candidate), core/ and present/.
 #pragma once
 
 #include <memory>

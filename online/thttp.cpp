@@ -115,10 +115,9 @@ bool ReplyComplete(const std::string& raw) {
 
 bool ReplyBodyBytes(const std::string& raw, std::string& body) {
     body.clear();
-    if (!ReplyComplete(raw)) return false;
     size_t at = 0;
     uint64_t length = 0;
-    ContentLength(raw, at, length);
+    if (!ContentLength(raw, at, length) || raw.size() - at != length) return false;
     body = raw.substr(at);
     return true;
 }

@@ -437,18 +437,21 @@ MHD_Result Queue(Server& s, MHD_Connection* connection, const Answer& a) {
     return r;
 }
 
+// The request as the service reads it: its query arguments and headers
+// looked up in the connection.
+Request RequestOf(const Exchange* ex, MHD_Connection* connection, std::string body) {
+    return {ex->method, ex->path, ex->address,
+            [connection](const char* name) {
+                return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
+            },
+            [connection](const char* name) { return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name); },
+            std::move(body)};
+}
+
 // Hands the request to the service; the answer is queued at once or, when
 // it comes later from another thread, once the connection is resumed.
 MHD_Result Dispatch(Server& s, Exchange* ex, MHD_Connection* connection, std::string body) {
-    Request request{ex->method, ex->path, ex->address,
-                    [connection](const char* name) {
-                        return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
-                    },
-                    [connection](const char* name) {
-                        return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
-                    },
-                    std::move(body)};
-    s.service->Handle(request, [ex](Answer a) {
+    s.service->Handle(RequestOf(ex, connection, std::move(body)), [ex](Answer a) {
         bool resume;
         {
             std::lock_guard<std::mutex> g(ex->lock);
@@ -472,14 +475,7 @@ MHD_Result Dispatch(Server& s, Exchange* ex, MHD_Connection* connection, std::st
 // before its body is read; otherwise its size is taken from the budget of
 // uploads held at once.
 bool StartUpload(Server& s, Exchange* ex, MHD_Connection* connection, Answer& answer) {
-    Request head{ex->method, ex->path, ex->address,
-                 [connection](const char* name) {
-                     return MHD_lookup_connection_value(connection, MHD_GET_ARGUMENT_KIND, name);
-                 },
-                 [connection](const char* name) {
-                     return MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
-                 },
-                 std::string()};
+    const Request head = RequestOf(ex, connection, std::string());
     if (s.stopping) {
         answer = {503, "Service Unavailable: the server is stopping, try again\n"};
         answer.retryAfter = 5;
@@ -490,8 +486,7 @@ bool StartUpload(Server& s, Exchange* ex, MHD_Connection* connection, Answer& an
     const size_t n = size_t(std::strtoull(head.header("Content-Length"), nullptr, 10));
     if (s.heldUploads.fetch_add(n) + n > MaxHeldUploads) {
         s.heldUploads -= n;
-        answer = {503, "Service Unavailable: busy, try again\n"};
-        answer.retryAfter = 2;
+        answer = Busy(2);
         answer.cause = "the uploads in flight hold their most bytes";
         return false;
     }

@@ -175,13 +175,17 @@ Service::Service(ScoreStore& store, Passwords& passwords, HashWorkers& workers, 
     : store_(store), passwords_(passwords), workers_(workers), limits_(limits), config_(std::move(config)),
       now_(std::move(now)) {}
 
+Answer Busy(int seconds) {
+    Answer a{503, "Service Unavailable: busy, try again\n"};
+    a.retryAfter = seconds;
+    return a;
+}
+
 void Service::OnWorker(Reply& reply, std::function<Answer()> job, std::function<void()> dropped) {
     auto shared = std::make_shared<Reply>(std::move(reply));
     if (workers_.Submit([shared, job] { (*shared)(job()); })) return;
     if (dropped) dropped();
-    Answer busy{503, "Service Unavailable: busy, try again\n"};
-    busy.retryAfter = 1;
-    (*shared)(busy);
+    (*shared)(Busy(1));
 }
 
 bool Service::HashToCheck(const std::string& user, std::string& hash, bool& known, std::string& error) {
@@ -306,7 +310,7 @@ Answer Service::Download(const std::string& name) {
     // name is "<id>.rpl"
     int64_t id = 0;
     if (name.size() < 5 || name.compare(name.size() - 4, 4, ".rpl") != 0 ||
-        !Number(name.substr(0, name.size() - 4), 1, 999999999999999999LL, id) || name[0] == '-')
+        !Number(name.substr(0, name.size() - 4), 1, 999999999999999999LL, id))
         return {404, "Not Found\n"};
     std::string bytes, error;
     switch (store_.ReplayOf(id, bytes, error)) {
@@ -451,15 +455,9 @@ void Service::Upload(const Request& request, Reply& reply) {
             a.retryAfter = 5;
             (*answer)(a);
         };
-        if (config_.verifier->Submit(std::move(job))) return;
-        Answer busy{503, "Service Unavailable: busy, try again\n"};
-        busy.retryAfter = 5;
-        reply(busy);
+        if (!config_.verifier->Submit(std::move(job))) reply(Busy(5));
     });
-    if (queued) return;
-    Answer busy{503, "Service Unavailable: busy, try again\n"};
-    busy.retryAfter = 1;
-    (*answer)(busy);
+    if (!queued) (*answer)(Busy(1));
 }
 
 Answer Service::Verdict(const FoundRecord& record, const std::string& bytes, const RerunResult& result) {

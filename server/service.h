@@ -105,6 +105,10 @@ private:
     std::function<double()> now_;
 };
 
+// The 503 of a server too busy to take a request now, to be tried again
+// after the given seconds.
+Answer Busy(int seconds);
+
 // The message of the day as a log-in sends it: at most 4 KiB, without CR
 // and NUL, a "|" turned into "/".
 std::string MessageOfTheDay(const ServiceConfig& config);

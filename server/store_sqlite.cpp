@@ -79,15 +79,12 @@ public:
     bool Table(int64_t table, int limit, bool verifiedOnly, std::vector<StoredRecord>& rows,
                std::string& error) override {
         std::lock_guard<std::mutex> g(lock_);
-        Statement st(db_, verifiedOnly
-                              ? "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, id, "
-                                "COALESCE(verified_at, 0) FROM records "
-                                "LEFT JOIN replays ON replays.record = records.id "
-                                "WHERE tableno = ?1 AND verified = 1 ORDER BY score DESC, stamp DESC LIMIT ?2"
-                              : "SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, "
-                                "CASE WHEN verified = 1 THEN id ELSE 0 END, COALESCE(verified_at, 0) "
-                                "FROM records LEFT JOIN replays ON replays.record = records.id "
-                                "WHERE tableno = ?1 ORDER BY score DESC, stamp DESC LIMIT ?2");
+        const std::string sql =
+            std::string("SELECT score, name, badges, stamp, level, mode, flags, quit, bests, received, "
+                        "CASE WHEN verified = 1 THEN id ELSE 0 END, COALESCE(verified_at, 0) "
+                        "FROM records LEFT JOIN replays ON replays.record = records.id WHERE tableno = ?1") +
+            (verifiedOnly ? " AND verified = 1" : "") + " ORDER BY score DESC, stamp DESC LIMIT ?2";
+        Statement st(db_, sql.c_str());
         if (!st.Ready()) return Fail(error), false;
         st.Int(1, table);
         st.Int(2, limit);
